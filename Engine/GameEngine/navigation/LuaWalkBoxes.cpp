@@ -30,9 +30,10 @@ namespace {
 
 using ScriptFunctionGroups::gWalkBoxes;
 
-// The index argument, or -1 when it is no finite number in the 32-bit range.
+// The index argument truncated, 0 when it is not a number (as every number
+// argument reads), or -1 when it is no finite number in the 32-bit range.
 int32_t WalkBoxIndexArg(lua_State* L, int index) {
-  if (!lua_isnumber(L, index)) return -1;
+  if (!lua_isnumber(L, index)) return 0;
   const double value = std::trunc(lua_tonumberx(L, index, nullptr));
   if (!std::isfinite(value) || value < -2147483648.0 || value > 2147483647.0) return -1;
   return static_cast<int32_t>(value);

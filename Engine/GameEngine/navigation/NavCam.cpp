@@ -759,12 +759,54 @@ void MetaBuilder<NavCam::EnumMode>::BuildTypeDescription(MetaClassDescription& d
   DescribeEnumWrapper<NavCam::EnumMode>(d, NavCam::EnumMode::kNames);
 }
 
+namespace {
+
+void* NewNavCam() { return new NavCam; }
+void DeleteNavCam(void* p) { delete static_cast<NavCam*>(p); }
+void ConstructNavCam(void* p) {
+  if (p) ::new (p) NavCam;
+}
+// The described members, member by member, into a module bound to nothing.
+void CopyConstructNavCam(void* p, const void* source) {
+  if (!p) return;
+  NavCam* copy = ::new (p) NavCam;
+  if (!source) return;
+  const NavCam& from = *static_cast<const NavCam*>(source);
+  copy->mpAgent = from.mpAgent;
+  copy->mMode = from.mMode;
+  copy->mHomePos = from.mHomePos;
+  copy->mpTarget = from.mpTarget;
+  copy->mTargetOffset = from.mTargetOffset;
+  copy->mbMoving = from.mbMoving;
+  copy->mhNavCamAnim = from.mhNavCamAnim;
+  copy->mAnimationTime = from.mAnimationTime;
+  copy->mHorizontalTriggerPercentage = from.mHorizontalTriggerPercentage;
+  copy->mVerticalTriggerPercentage = from.mVerticalTriggerPercentage;
+  copy->mDampenValue = from.mDampenValue;
+  copy->mOrbitPos = from.mOrbitPos;
+  copy->mOrbitMax = from.mOrbitMax;
+  copy->mOrbitMin = from.mOrbitMin;
+  copy->mMinMoveAmount = from.mMinMoveAmount;
+  copy->mMinRotateAmount = from.mMinRotateAmount;
+  copy->mbOrbitRelative = from.mbOrbitRelative;
+}
+void DestroyNavCam(void* p) {
+  if (p) static_cast<NavCam*>(p)->~NavCam();
+}
+
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<NavCam>::kOperations = {&NewNavCam,           &DeleteNavCam,
+                                                               &ConstructNavCam,     &CopyConstructNavCam,
+                                                               &DestroyNavCam,       nullptr};
+
 void MetaBuilder<NavCam>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaMemberDescription sMembers[16];
+  static MetaMemberDescription sMembers[17];
   MetaMemberList<NavCam> members(d, sMembers);
   members.Add("mpAgent", &NavCam::mpAgent);
   members.Add("mMode", &NavCam::mMode);
   members.Add("mHomePos", &NavCam::mHomePos);
+  members.Add("mpTarget", &NavCam::mpTarget);
   members.Add("mTargetOffset", &NavCam::mTargetOffset);
   members.Add("mbMoving", &NavCam::mbMoving);
   members.Add("mhNavCamAnim", &NavCam::mhNavCamAnim);

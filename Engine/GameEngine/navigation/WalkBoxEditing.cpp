@@ -279,3 +279,35 @@ void WalkBoxes::SplitSelectedVerts() {
     }
   }
 }
+
+Vector2 WalkBoxes::GetXZ(const Vector3& v) { return Vector2(v.x, v.z); }
+
+Vector2 WalkBoxes::GetPerpendicular(const Vector2& v) { return Vector2(-v.y, v.x); }
+
+float WalkBoxes::GetSlope(const Vector3& a, const Vector3& b) {
+  const float dx = b.x - a.x, dz = b.z - a.z;
+  const float horizontal = std::sqrt(dx * dx + dz * dz);
+  return horizontal >= -1e-6f && horizontal <= 1e-6f ? 999999.875f : (b.y - a.y) / horizontal;
+}
+
+Vector3 WalkBoxes::GetEdgePointNearestSegment(int32_t tri, int32_t edge, float radius, const Vector3& a,
+                                              const Vector3& b) const {
+  Vector3 p;
+  Vector3 q;
+  GetEdgeSegment(tri, edge, radius, &p, &q);
+  return ClosestPointsOnSegments(p, q, a, b, nullptr);
+}
+
+bool WalkBoxes::TestPointInTriExact(int32_t tri, const Vector3& point) const {
+  if (!IsTriInRange(tri)) return false;
+  const Tri& t = mTris[tri];
+  const Vector3 n = GetTriNormal(tri);
+  const Vector3 p0 = mVerts[t.mVerts[0]].mPos;
+  const Vector3 x = point - n * (Dot(n, point) - Dot(n, p0));
+  for (int32_t i = 0; i < 3; ++i) {
+    const int32_t dir = t.mEdgeInfo[i].mEdgeDir;
+    const Vector3 d = dir >= 0 && dir < mNormals.GetSize() ? mNormals[dir] : Vector3();
+    if (Dot(n, Cross(d, x - mVerts[t.mVerts[i]].mPos)) < 0.0f) return false;
+  }
+  return true;
+}

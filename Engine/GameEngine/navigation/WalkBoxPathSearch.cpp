@@ -19,10 +19,11 @@
 // far fewer elements (a few per triangle) and are not changed by the bound.
 #include <cmath>
 #include <deque>
-#include <set>
 #include <vector>
 
+#include "containers/Set.h"
 #include "core/Geometry.h"
+#include "meta/MetaClassDescription.h"
 #include "navigation/WalkBoxes.h"
 #include "navigation/paths/PathSegment.h"
 #include "navigation/paths/WalkPath.h"
@@ -45,6 +46,26 @@ struct SearchElement {
       return x->mOrder < y->mOrder;
     }
   };
+};
+
+// The open set's element type is described as a pointer type: no object
+// operations, no members.
+template <> struct MetaTypeName<SearchElement*> { static constexpr MetaName kName{"SearchElement*"}; };
+template <> struct MetaBuilder<SearchElement*> {
+  static constexpr MetaObjectOperations kNoOperations{};
+  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+
+// The open set, ordered by cost plus estimate.
+class SearchOpenSet : public Set<SearchElement*, SearchElement::Compare> {
+ public:
+  // Inserts the given element. Without one it inserts nothing, where the
+  // generic set inserts a default element: a null element would be
+  // dereferenced by the ordering.
+  void AddElement(int32_t, const void*, const void* value, MetaClassDescription*) override {
+    if (value) insert(*static_cast<SearchElement* const*>(value));
+  }
 };
 
 class WalkBoxSearch {
@@ -79,7 +100,7 @@ class WalkBoxSearch {
   std::vector<uint8_t> mSettled;  // per triangle edge: the far side was expanded for a crossing of it
   size_t mBudget = 0;             // elements made before each edge's far side is expanded once only
   std::deque<SearchElement> mMade;
-  std::set<SearchElement*, SearchElement::Compare> mOpen;
+  SearchOpenSet mOpen;
 };
 
 namespace {
@@ -222,9 +243,7 @@ SearchElement* WalkBoxSearch::SkipVisibleCrossings(const Vector3& from, const Ve
                                                    float radius, Vector3* x) const {
   SearchElement* r = e->mpPrev;
   if (r) *x = r->mPos;
-  const float dx = towards.x - from.x, dz = towards.z - from.z;
-  const float horizontal = std::sqrt(dx * dx + dz * dz);
-  const float slope = horizontal >= -1e-6f && horizontal <= 1e-6f ? 999999.875f : (towards.y - from.y) / horizontal;
+  const float slope = WalkBoxes::GetSlope(from, towards);
   if (!(std::fabs(slope) < 0.009999f)) return r;
   if (!r) return nullptr;
   int32_t result = 0;

@@ -264,6 +264,19 @@ int32_t WalkBoxCellOf(float v, float origin, float size) {
   return c < 2147483520.0f ? static_cast<int32_t>(c) : INT32_MAX;
 }
 
+// Visits the candidates in increasing triangle order (the cell's list and
+// the unlisted triangles merged) until `visit` answers true.
+template <typename Candidates, typename Visit>
+void ForEachWalkBoxCandidate(const Candidates& c, Visit&& visit) {
+  const int32_t* a = c.mFirst;
+  const int32_t* b = c.mUnlistedFirst;
+  while (a != c.mLast || b != c.mUnlistedLast) {
+    const bool fromCell = b == c.mUnlistedLast || (a != c.mLast && *a < *b);
+    const int32_t t = fromCell ? *a++ : *b++;
+    if (visit(t)) return;
+  }
+}
+
 }  // namespace
 
 void WalkBoxes::BuildTriangleGrid() const {
@@ -273,7 +286,7 @@ void WalkBoxes::BuildTriangleGrid() const {
   if (mTris.GetSize() == 0 || !Validate()) return;
   const int32_t count = mTris.GetSize();
   std::vector<WalkBoxPlanBox> reach(static_cast<size_t>(count));
-  std::vector<char> everywhere(static_cast<size_t>(count), 0);
+  std::vector<char> unlisted(static_cast<size_t>(count), 0);
   WalkBoxPlanBox all;
   for (int32_t t = 0; t < count; ++t) {
     const Tri& tri = mTris[t];
@@ -288,13 +301,18 @@ void WalkBoxes::BuildTriangleGrid() const {
       bounded = AddWalkBoxReach(inset, n, p0, &reach[t]) && AddWalkBoxReach(corners, n, p0, &reach[t]);
     }
     if (!bounded) {
-      everywhere[t] = 1;
+      unlisted[t] = 1;
       continue;
     }
     reach[t].Grow(kTriangleGridMargin);
+  }
+  // The grid spans the bounded reaches.
+  auto addAll = [&](int32_t t) {
     all.Add(Vector3(reach[t].mMinX, 0.0f, reach[t].mMinZ));
     all.Add(Vector3(reach[t].mMaxX, 0.0f, reach[t].mMaxZ));
-  }
+  };
+  for (int32_t t = 0; t < count; ++t)
+    if (!unlisted[t]) addAll(t);
   if (!all.IsFinite()) return;  // no triangle with a bounded reach: the scans serve
   const float width = std::max(all.mMaxX - all.mMinX, 1e-3f);
   const float depth = std::max(all.mMaxZ - all.mMinZ, 1e-3f);
@@ -309,30 +327,45 @@ void WalkBoxes::BuildTriangleGrid() const {
   index.mCountX = std::min(WalkBoxCellOf(all.mMaxX, all.mMinX, size), 255) + 1;
   index.mCountZ = std::min(WalkBoxCellOf(all.mMaxZ, all.mMinZ, size), 255) + 1;
   const size_t cellCount = static_cast<size_t>(index.mCountX) * static_cast<size_t>(index.mCountZ);
-  // Two passes: count per cell, then fill in triangle order.
-  std::vector<int32_t> filled(cellCount + 1, 0);
-  auto forCells = [&](int32_t t, auto&& visit) {
-    int32_t x0 = 0, z0 = 0, x1 = index.mCountX - 1, z1 = index.mCountZ - 1;
-    if (!everywhere[t]) {
-      x0 = std::max(WalkBoxCellOf(reach[t].mMinX, index.mMinX, size), 0);
-      z0 = std::max(WalkBoxCellOf(reach[t].mMinZ, index.mMinZ, size), 0);
-      x1 = std::min(WalkBoxCellOf(reach[t].mMaxX, index.mMinX, size), x1);
-      z1 = std::min(WalkBoxCellOf(reach[t].mMaxZ, index.mMinZ, size), z1);
-    }
-    for (int32_t z = z0; z <= z1; ++z)
-      for (int32_t x = x0; x <= x1; ++x) visit(static_cast<size_t>(z) * static_cast<size_t>(index.mCountX) + x);
+  struct CellRange {
+    int32_t x0, z0, x1, z1;
   };
-  for (int32_t t = 0; t < count; ++t) forCells(t, [&](size_t cell) { ++filled[cell + 1]; });
+  std::vector<CellRange> ranges(static_cast<size_t>(count));
+  for (int32_t t = 0; t < count; ++t) {
+    if (unlisted[t]) continue;
+    CellRange& r = ranges[t];
+    r.x0 = std::max(WalkBoxCellOf(reach[t].mMinX, index.mMinX, size), 0);
+    r.z0 = std::max(WalkBoxCellOf(reach[t].mMinZ, index.mMinZ, size), 0);
+    r.x1 = std::min(WalkBoxCellOf(reach[t].mMaxX, index.mMinX, size), index.mCountX - 1);
+    r.z1 = std::min(WalkBoxCellOf(reach[t].mMaxZ, index.mMinZ, size), index.mCountZ - 1);
+    const size_t span = static_cast<size_t>(std::max(r.x1 - r.x0 + 1, 0)) *
+                        static_cast<size_t>(std::max(r.z1 - r.z0 + 1, 0));
+    if (span > kTriangleGridMaxSpan) unlisted[t] = 1;
+  }
+  auto forCells = [&](int32_t t, auto&& visit) {
+    const CellRange& r = ranges[t];
+    for (int32_t z = r.z0; z <= r.z1; ++z)
+      for (int32_t x = r.x0; x <= r.x1; ++x) visit(static_cast<size_t>(z) * static_cast<size_t>(index.mCountX) + x);
+  };
+  // Two passes: count per cell, then fill in triangle order. At most
+  // kTriangleGridMaxSpan entries a triangle.
+  std::vector<size_t> filled(cellCount + 1, 0);
+  for (int32_t t = 0; t < count; ++t) {
+    if (unlisted[t])
+      index.mUnlisted.push_back(t);
+    else
+      forCells(t, [&](size_t cell) { ++filled[cell + 1]; });
+  }
   for (size_t c = 0; c < cellCount; ++c) filled[c + 1] += filled[c];
   index.mCellStart = filled;
-  index.mCellTris.resize(static_cast<size_t>(filled[cellCount]));
+  index.mCellTris.resize(filled[cellCount]);
   for (int32_t t = 0; t < count; ++t) {
-    forCells(t, [&](size_t cell) { index.mCellTris[static_cast<size_t>(filled[cell]++)] = t; });
+    if (!unlisted[t]) forCells(t, [&](size_t cell) { index.mCellTris[filled[cell]++] = t; });
   }
   index.mUsable = true;
 }
 
-bool WalkBoxes::GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const {
+bool WalkBoxes::GetGridCandidates(const Vector3& point, GridCandidates* out) const {
   if (!mTriangleGrid.mBuilt) BuildTriangleGrid();
   const TriangleGrid& index = mTriangleGrid;
   if (!index.mUsable) return false;
@@ -340,8 +373,10 @@ bool WalkBoxes::GetGridCandidates(const Vector3& point, const int32_t** first, c
   const int32_t z = WalkBoxCellOf(point.z, index.mMinZ, index.mCellSize);
   if (x < 0 || z < 0 || x >= index.mCountX || z >= index.mCountZ) return false;
   const size_t cell = static_cast<size_t>(z) * static_cast<size_t>(index.mCountX) + static_cast<size_t>(x);
-  *first = index.mCellTris.data() + index.mCellStart[cell];
-  *last = index.mCellTris.data() + index.mCellStart[cell + 1];
+  out->mFirst = index.mCellTris.data() + index.mCellStart[cell];
+  out->mLast = index.mCellTris.data() + index.mCellStart[cell + 1];
+  out->mUnlistedFirst = index.mUnlisted.data();
+  out->mUnlistedLast = index.mUnlisted.data() + index.mUnlisted.size();
   return true;
 }
 
@@ -351,20 +386,18 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
   // its first direct answer, from the cell's triangles in index order.
   Vector3 onBoxes;
   bool found = false;
-  const int32_t* first = nullptr;
-  const int32_t* last = nullptr;
-  if (GetGridCandidates(point, &first, &last)) {
-    for (const int32_t* it = first; it != last && !found; ++it) {
-      const int32_t i = *it;
-      if (mTris[i].mFlags.Test(kBlockedMask)) continue;
+  GridCandidates candidates;
+  if (GetGridCandidates(point, &candidates)) {
+    ForEachWalkBoxCandidate(candidates, [&](int32_t i) {
+      if (mTris[i].mFlags.Test(kBlockedMask)) return false;
       Vector3 y;
       Vector3 k;
-      if (!DropOntoTri(i, point, kMaterialRadius, &y, &k)) continue;
-      if ((k - y).Length() < kOnWalkBoxes) {
-        onBoxes = k;
-        found = true;
-      }
-    }
+      if (!DropOntoTri(i, point, kMaterialRadius, &y, &k)) return false;
+      if (!((k - y).Length() < kOnWalkBoxes)) return false;
+      onBoxes = k;
+      found = true;
+      return true;
+    });
   }
   // No direct answer: the nearest clamped point needs every triangle.
   if (!found) GetClosestPoint(point, kMaterialRadius, &onBoxes, false, -1.0f);
@@ -374,23 +407,23 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
 }
 
 int32_t WalkBoxes::FindTriInCell(const Vector3& point) const {
-  const int32_t* first = nullptr;
-  const int32_t* last = nullptr;
-  if (!GetGridCandidates(point, &first, &last)) return -1;
+  GridCandidates candidates;
+  if (!GetGridCandidates(point, &candidates)) return -1;
   // FindTri's rule over the cell's triangles: the nearest along the normal,
   // the lower index on ties.
   int32_t tri = -1;
   float bestDistance = 0.0f;
-  for (const int32_t* it = first; it != last; ++it) {
+  ForEachWalkBoxCandidate(candidates, [&](int32_t t) {
     Vector3 x;
-    if (!TestPointInTri(*it, point, 0.0f, &x, true)) continue;
+    if (!TestPointInTri(t, point, 0.0f, &x, true)) return false;
     const float d = (x - point).Length();
     if (tri < 0 || d < bestDistance) {
-      tri = *it;
+      tri = t;
       bestDistance = d;
     }
-  }
-  // Half the margin, so rounding in the grown boxes cannot let an unlisted
-  // triangle come as near.
+    return false;
+  });
+  // Half the margin, so rounding in the grown boxes cannot let a triangle
+  // the cell leaves out come as near.
   return tri >= 0 && bestDistance <= 0.5f * kTriangleGridMargin ? tri : -1;
 }

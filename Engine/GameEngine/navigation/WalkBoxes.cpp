@@ -395,39 +395,47 @@ int32_t WalkBoxes::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDe
     return eMetaOpResult_Failed;
   }
   int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
-  if (!reading) return result;
-  if (Meta::IsSuccess(result) && stream.HasReadFault()) result = eMetaOpResult_Failed;
-  if (Meta::IsSuccess(result) && !boxes.Validate(&problem)) {
-    stream.AddError(0, problem);
-    result = eMetaOpResult_Failed;
+  if (reading) {
+    if (Meta::IsSuccess(result) && stream.HasReadFault()) result = eMetaOpResult_Failed;
+    if (Meta::IsSuccess(result) && !boxes.Validate(&problem)) {
+      stream.AddError(0, problem);
+      result = eMetaOpResult_Failed;
+    }
+    if (!Meta::IsSuccess(result)) {
+      // A set that cannot be trusted is not walked at all.
+      boxes.ClearAll();
+      return result;
+    }
   }
-  if (!Meta::IsSuccess(result)) {
-    // A set that cannot be trusted is not walked at all.
+  // After a read or a write alike: quads become triangle pairs, then the
+  // derived data is made again.
+  if (!boxes.ConvertQuads()) {
     boxes.ClearAll();
-    return result;
+    return eMetaOpResult_OutOfMemory;
   }
-  // Quads become triangle pairs (q0, q1, q2) and (q3, q2, q1); one rebuild
-  // at the end gives the same data as one after every triangle.
-  for (int32_t q = 0; q < boxes.mQuads.GetSize(); ++q) {
-    const Quad quad = boxes.mQuads[q];
+  if (reading) boxes.mName = stream.GetName().AsString();
+  boxes.Rebuild();
+  return result;
+}
+
+// Quads become triangle pairs (q0, q1, q2) and (q3, q2, q1); one rebuild
+// at the end gives the same data as one after every triangle.
+bool WalkBoxes::ConvertQuads() {
+  for (int32_t q = 0; q < mQuads.GetSize(); ++q) {
+    const Quad quad = mQuads[q];
     const int32_t order[2][3] = {{quad.mVerts[0], quad.mVerts[1], quad.mVerts[2]},
                                  {quad.mVerts[3], quad.mVerts[2], quad.mVerts[1]}};
     for (const auto& corners : order) {
       Tri tri;
       for (int32_t i = 0; i < 3; ++i) {
-        const Vector3 p = boxes.mVerts[corners[i]].mPos;
-        tri.mVerts[i] = boxes.AddVert(p.x, p.y, p.z, false);
+        const Vector3 p = mVerts[corners[i]].mPos;
+        tri.mVerts[i] = AddVert(p.x, p.y, p.z, false);
       }
-      if (!boxes.mTris.Add(tri)) {
-        boxes.ClearAll();
-        return eMetaOpResult_OutOfMemory;
-      }
+      if (!mTris.Add(tri)) return false;
     }
   }
-  boxes.mQuads.ClearElements();
-  boxes.mName = stream.GetName().AsString();
-  boxes.Rebuild();
-  return result;
+  mQuads.ClearElements();
+  return true;
 }
 
 int32_t WalkBoxes::OnSetObjectName(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pName) {

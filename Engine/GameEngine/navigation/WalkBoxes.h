@@ -22,6 +22,7 @@
 // not overlap.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -95,6 +96,8 @@ class WalkBoxes {
   int32_t AddNormal(float x, float y, float z);              // an existing unit vector within ~0.001
   int32_t AddTri(const Vector3& p0, const Vector3& p1, const Vector3& p2, bool noMerge);  // then Rebuild
   void Rebuild();                                            // every derived value from the stored ones
+  // Each quad into two triangles, then no quads; false when a triangle cannot be added.
+  bool ConvertQuads();
   // Whether every stored index lies in its array (triangles' vertices, quads'
   // corners); a failed check names the first offender in *problem.
   bool Validate(String* problem = nullptr) const;
@@ -160,6 +163,19 @@ class WalkBoxes {
   void RemoveUnusedVerts();
   void RemoveTri(int32_t index);                             // then links and quad partners renumbered
   void SplitSelectedVerts();
+  // Small geometry of the editor, also without a run-time caller.
+  static Vector2 GetXZ(const Vector3& v);                    // (x, z)
+  static Vector2 GetPerpendicular(const Vector2& v);         // (-y, x)
+  // (b.y - a.y) over the horizontal distance; 999999.875 when that distance
+  // lies within 1e-6 of 0 (the path search's rule).
+  static float GetSlope(const Vector3& a, const Vector3& b);
+  // The point of edge `edge` of `tri`, shortened by `radius` (GetEdgeSegment),
+  // nearest the segment a->b.
+  Vector3 GetEdgePointNearestSegment(int32_t tri, int32_t edge, float radius, const Vector3& a,
+                                     const Vector3& b) const;
+  // The point projected onto the triangle's plane lies on the inner side of
+  // every edge (along the stored edge directions), with no tolerance.
+  bool TestPointInTriExact(int32_t tri, const Vector3& point) const;
 
   String mName;
   DCArray<Tri> mTris;
@@ -173,13 +189,17 @@ class WalkBoxes {
   // the first query that uses it. A triangle is listed in every cell its
   // reach overlaps: the plan box of every point at which GetClosestPoint
   // (radius 0.1) can end on it directly or FindTri can find it, grown by a
-  // margin. A triangle whose reach has
-  // no such bound (no usable normal, next to no area, indices out of range)
-  // is listed in every cell. Points outside the grid, and queries the cell
-  // cannot settle, take the full scans. Built from positions, normals and
-  // corner insets only; flags are read at query time. Everything that
-  // changes those drops it: Rebuild, ClearAll, AddTri, the editing
-  // operations and InvalidateTriangleGrid.
+  // margin. A triangle whose reach has no such bound (no usable normal,
+  // next to no area, indices out of range), or whose reach would span more
+  // than kTriangleGridMaxSpan cells, is kept out of the cells in a list of
+  // its own that every query walks beside the cell's list: so the grid's
+  // size and the time to build it stay proportional to the number of
+  // triangles, whatever the file holds. Points outside the grid, and
+  // queries the cell cannot settle, take the full scans. Built from
+  // positions, normals and corner insets only; flags are read at query
+  // time. Everything that changes those drops it: Rebuild, ClearAll,
+  // AddTri, the editing operations and InvalidateTriangleGrid.
+  static constexpr size_t kTriangleGridMaxSpan = 64;
   struct TriangleGrid {
     bool mBuilt = false;
     bool mUsable = false;               // false: every query takes the full scans
@@ -188,12 +208,21 @@ class WalkBoxes {
     float mCellSize = 1.0f;
     int32_t mCountX = 0;
     int32_t mCountZ = 0;
-    std::vector<int32_t> mCellStart;    // mCountX * mCountZ + 1 offsets into mCellTris
+    std::vector<size_t> mCellStart;     // mCountX * mCountZ + 1 offsets into mCellTris
     std::vector<int32_t> mCellTris;     // per cell, triangle indices in increasing order
+    std::vector<int32_t> mUnlisted;     // in no cell, asked at every point; increasing order
+  };
+  // The candidates of one grid cell: its own list and the unlisted
+  // triangles, each in increasing order.
+  struct GridCandidates {
+    const int32_t* mFirst = nullptr;
+    const int32_t* mLast = nullptr;
+    const int32_t* mUnlistedFirst = nullptr;
+    const int32_t* mUnlistedLast = nullptr;
   };
   void BuildTriangleGrid() const;
-  // The cell's triangles for the plan position of `point`; false outside the grid.
-  bool GetGridCandidates(const Vector3& point, const int32_t** first, const int32_t** last) const;
+  // The candidates for the plan position of `point`; false outside the grid.
+  bool GetGridCandidates(const Vector3& point, GridCandidates* out) const;
   // FindTri's answer when the cell of `point` settles it, else -1.
   int32_t FindTriInCell(const Vector3& point) const;
   // `point` dropped straight down (or up) onto triangle `tri`'s plane: false

@@ -16,7 +16,16 @@ using AffectorCallback = MethodOptimizedImpl<ParticleAffector, F>;
 
 void* NewAffector() { return new ParticleAffector; }
 void DeleteAffector(void* p) { delete static_cast<ParticleAffector*>(p); }
-void ConstructAffector(void* p) { new (p) ParticleAffector; }
+void ConstructAffector(void* p) {
+  if (p) new (p) ParticleAffector;
+}
+void CopyConstructAffector(void* p, const void* source) {
+  if (!p) return;
+  if (source)
+    new (p) ParticleAffector(*static_cast<const ParticleAffector*>(source));
+  else
+    new (p) ParticleAffector;
+}
 void DestroyAffector(void* p) {
   if (p) static_cast<ParticleAffector*>(p)->~ParticleAffector();
 }
@@ -24,9 +33,28 @@ void DestroyAffector(void* p) {
 }  // namespace
 
 const MetaObjectOperations MetaBuilder<ParticleAffector>::kOperations = {
-    &NewAffector, &DeleteAffector, &ConstructAffector, nullptr, &DestroyAffector, nullptr};
+    &NewAffector, &DeleteAffector, &ConstructAffector, &CopyConstructAffector, &DestroyAffector, nullptr};
 
 void MetaBuilder<ParticleAffector>::BuildTypeDescription(MetaClassDescription&) {}
+
+ParticleAffector::ParticleAffector(const ParticleAffector& other)
+    : NodeListener(other),
+      ListNode<ParticleAffector, 0>(other),
+      mGroups(other.mGroups),
+      mKind(other.mKind),
+      mWorldMatrix(other.mWorldMatrix),
+      mPosition(other.mPosition),
+      mAxis(other.mAxis),
+      mForceStrength(other.mForceStrength),
+      mAttractorMaxDistance(other.mAttractorMaxDistance),
+      mAttractorStrength(other.mAttractorStrength),
+      mExtents(other.mExtents),
+      mBounce(other.mBounce),
+      mbKillInside(other.mbKillInside),
+      mbEnabled(other.mbEnabled),
+      mbTransformStale(other.mbTransformStale),
+      mbParametersChanged(other.mbParametersChanged),
+      mpAgent(other.mpAgent) {}
 
 ParticleAffector::~ParticleAffector() {
   Detach();

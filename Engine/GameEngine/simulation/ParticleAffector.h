@@ -33,7 +33,12 @@ class ParticleAffector : public NodeListener, public ListNode<ParticleAffector, 
   static constexpr const char* kModuleFileName = "module_particleaffector.prop";
 
   ParticleAffector() = default;
-  ParticleAffector(const ParticleAffector&) = delete;
+  // The agent reference, the groups set, the kind, the matrix, every
+  // parameter and both flags. The copy joins nothing: it is in no set's
+  // list and no group, listens to no node and has no key callbacks (the
+  // set is not copied, since only the set's own list keeps that pointer
+  // from outliving it).
+  ParticleAffector(const ParticleAffector& other);
   ParticleAffector& operator=(const ParticleAffector&) = delete;
   virtual ~ParticleAffector();                      // Detach
 

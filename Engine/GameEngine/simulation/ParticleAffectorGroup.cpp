@@ -6,6 +6,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "meta/CoreTypeDescriptions.h"
+#include "meta/IntrinsicTypes.h"
+#include "meta/MetaMemberDescription.h"
 #include "simulation/ParticleAffector.h"
 #include "simulation/ParticleEmitterState.h"
 
@@ -164,4 +167,28 @@ void ParticleAffectorGroup::ReleaseFromSet(ParticleAffectorGroup* group) {
 void PtrRefCountHook(ParticleAffectorGroup* group, int delta) {
   group->mRefCount += delta;
   if (group->mRefCount <= 0 && group->mbReleased) delete group;
+}
+
+void MetaBuilder<ParticleAttractorParams>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<ParticleAttractorParams> members(d, sMembers);
+  members.Add("mPosition", &ParticleAttractorParams::mPosition);
+  members.Add("mInverseRange", &ParticleAttractorParams::mInverseRange);
+  members.Add("mStrength", &ParticleAttractorParams::mStrength);
+}
+
+void MetaBuilder<ParticleKillPlaneParams>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<ParticleKillPlaneParams> members(d, sMembers);
+  members.Add("mNormal", &ParticleKillPlaneParams::mNormal);
+  members.Add("mDistance", &ParticleKillPlaneParams::mDistance);
+  members.Add("mKillCountSlot", &ParticleKillPlaneParams::mKillCountSlot);
+}
+
+void MetaBuilder<ParticleCollisionPlaneParams>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[3];
+  MetaMemberList<ParticleCollisionPlaneParams> members(d, sMembers);
+  members.Add("mNormal", &ParticleCollisionPlaneParams::mNormal);
+  members.Add("mDistance", &ParticleCollisionPlaneParams::mDistance);
+  members.Add("mBounce", &ParticleCollisionPlaneParams::mBounce);
 }

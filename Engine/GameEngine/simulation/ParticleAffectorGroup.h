@@ -22,6 +22,7 @@
 #include "containers/LinkedList.h"
 #include "core/Symbol.h"
 #include "core/Vector.h"
+#include "meta/MetaClassDescription.h"
 
 class SceneParticleSet;
 class ParticleAffector;
@@ -99,4 +100,21 @@ class ParticleAffectorGroup : public ListNode<ParticleAffectorGroup, 0> {
   int32_t mRefCount = 0;
   bool mbChanged = true;
   bool mbReleased = false;
+};
+
+// The parameter records are reflected types: their members, and the
+// default new, delete, construct, copy and destroy.
+template <> struct MetaTypeName<ParticleAttractorParams> { static constexpr MetaName kName{"ParticleAttractorParams"}; };
+template <> struct MetaTypeName<ParticleKillPlaneParams> { static constexpr MetaName kName{"ParticleKillPlaneParams"}; };
+template <> struct MetaTypeName<ParticleCollisionPlaneParams> {
+  static constexpr MetaName kName{"ParticleCollisionPlaneParams"};
+};
+template <> struct MetaBuilder<ParticleAttractorParams> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+template <> struct MetaBuilder<ParticleKillPlaneParams> {
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+template <> struct MetaBuilder<ParticleCollisionPlaneParams> {
+  static void BuildTypeDescription(MetaClassDescription& d);
 };

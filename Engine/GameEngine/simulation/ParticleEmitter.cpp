@@ -83,7 +83,14 @@ void DestroyEmitter(void* pObj) {
   if (pObj) static_cast<ParticleEmitter*>(pObj)->~ParticleEmitter();
 }
 void* NewEmitter() { return new ParticleEmitter; }
-void ConstructEmitter(void* p) { new (p) ParticleEmitter; }
+void ConstructEmitter(void* p) {
+  if (p) new (p) ParticleEmitter;
+}
+void CopyConstructEmitter(void* p, const void* source) {
+  if (!p) return;
+  auto* copy = new (p) ParticleEmitter;
+  if (source) copy->CopySettings(*static_cast<const ParticleEmitter*>(source));
+}
 
 // A unit draw of the global generator: [0, 1].
 inline float UnitDraw() {
@@ -97,15 +104,57 @@ bool SameSet(const Set<Symbol>& a, const Set<Symbol>& b) {
 
 }  // namespace
 
-const MetaObjectOperations MetaBuilder<ParticleEmitter>::kOperations = {&NewEmitter, &DeleteEmitter,
-                                                                        &ConstructEmitter, nullptr, &DestroyEmitter,
-                                                                        nullptr};
+const MetaObjectOperations MetaBuilder<ParticleEmitter>::kOperations = {
+    &NewEmitter, &DeleteEmitter, &ConstructEmitter, &CopyConstructEmitter, &DestroyEmitter, nullptr};
 
 void MetaBuilder<ParticleEmitter>::BuildTypeDescription(MetaClassDescription&) {}
 
 // --- Life -------------------------------------------------------------------------------------------------
 
 ParticleEmitter::ParticleEmitter() = default;
+
+void ParticleEmitter::CopySettings(const ParticleEmitter& other) {
+  mSpawnShape = other.mSpawnShape;
+  mSpawnExtentMin = other.mSpawnExtentMin;
+  mSpawnExtentMax = other.mSpawnExtentMax;
+  mSpawnAngle = other.mSpawnAngle;
+  mPropertyAnimationNames = other.mPropertyAnimationNames;
+  mSpriteAnimationNames = other.mSpriteAnimationNames;
+  mSizeX = other.mSizeX;
+  mSizeY = other.mSizeY;
+  mLightingGroup = other.mLightingGroup;
+  mEffectScale = other.mEffectScale;
+  mSpawnRate = other.mSpawnRate;
+  mBurstDuration = other.mBurstDuration;
+  mSpeedMin = other.mSpeedMin;
+  mSpeedMax = other.mSpeedMax;
+  mLifespanMin = other.mLifespanMin;
+  mLifespanMax = other.mLifespanMax;
+  mSpriteAnimationRate = other.mSpriteAnimationRate;
+  mSpriteAnimationCycles = other.mSpriteAnimationCycles;
+  mScaleMin = other.mScaleMin;
+  mScaleMax = other.mScaleMax;
+  mRotationMin = other.mRotationMin;
+  mRotationMax = other.mRotationMax;
+  mIntensityMin = other.mIntensityMin;
+  mIntensityMax = other.mIntensityMax;
+  mAlphaMin = other.mAlphaMin;
+  mAlphaMax = other.mAlphaMax;
+  mBounceMin = other.mBounceMin;
+  mBounceMax = other.mBounceMax;
+  mTeleportThreshold = other.mTeleportThreshold;
+  mInheritVelocity = other.mInheritVelocity;
+  mScaleBySpeed = other.mScaleBySpeed;
+  mConeCosine = other.mConeCosine;
+  mConeXScale = other.mConeXScale;
+  mConeYScale = other.mConeYScale;
+  mbEnabled = other.mbEnabled;
+  mbPreRoll = other.mbPreRoll;
+  mbLocalSpace = other.mbLocalSpace;
+  mbLightingEnable = other.mbLightingEnable;
+  mBucketKey = other.mBucketKey;
+  mBucketKey.mpState = nullptr;  // the source's local-space state stays its own
+}
 
 ParticleEmitter::~ParticleEmitter() {
   Detach();

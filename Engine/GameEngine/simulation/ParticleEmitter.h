@@ -54,6 +54,9 @@ class ParticleEmitter : public NodeListener, public ListNode<ParticleEmitter, 0>
   void Update(float dt);                            // spawning: the scene particle set calls it each frame
   void ReleaseBucket();
   void OnNodeChanged() override { mbTransformDirty = true; }
+  // The key-fed settings and the bucket key of another emitter (without its
+  // state); nothing is attached: no agent, set, bucket, state or node.
+  void CopySettings(const ParticleEmitter& other);
 
   // Writes the 54 emitter keys with their defaults as the module file.
   static bool SetupModuleKeys(ResourceConcreteLocation* location);
@@ -166,7 +169,8 @@ class ParticleEmitter : public NodeListener, public ListNode<ParticleEmitter, 0>
 };
 
 template <> struct MetaTypeName<ParticleEmitter> { static constexpr MetaName kName{"ParticleEmitter"}; };
-// No members; new, delete, construct and destroy.
+// No members; new, delete, construct, copy (an unattached emitter with the
+// source's settings, see CopySettings) and destroy.
 template <> struct MetaBuilder<ParticleEmitter> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;

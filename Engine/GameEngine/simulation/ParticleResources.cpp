@@ -3,6 +3,8 @@
 // type descriptions.
 #include "simulation/ParticleResources.h"
 
+#include <atomic>
+
 #include "handles/ObjectCacheManager.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -15,6 +17,7 @@ ParticleProperties::~ParticleProperties() {
   for (Animation& a : mAnimations) {
     a.mpSamples.reset();
     if (!a.mhChore.IsNull()) {
+      if (HandleObjectInfo* info = a.mhChore.GetHandleObjectInfo()) info->SetNonPurgable(false);
       if (ObjectCacheManager* cache = ObjectCacheManager::Get()) {
         HandleBase chore = a.mhChore;
         a.mhChore.Clear();
@@ -69,8 +72,16 @@ int32_t ParticleSprite::OnSetObjectName(void* pObj, MetaClassDescription*, MetaM
 
 namespace {
 
+// The address of an embedded chore without a name: one of its own each, so
+// that a second unnamed chore does not take the first one's record.
+String UnnamedEmbeddedChoreName() {
+  static std::atomic<uint32_t> sCount{0};
+  return String("particle_embedded_") + String(sCount.fetch_add(1) + 1) + String(".chore");
+}
+
 // Reads an embedded chore and gives it to the object cache under its own
-// name; false when it cannot be read or registered.
+// name, marked so the cache never unloads it (no file could bring it
+// back); false when it cannot be read or registered.
 bool ReadEmbeddedChore(ParticleProperties::Animation& animation, MetaStream* stream) {
   auto* chore = new Chore;
   if (!Meta::IsSuccess(Meta::PerformSerialize(chore, GetTypeDescription<Chore>(), nullptr, stream))) {
@@ -82,12 +93,13 @@ bool ReadEmbeddedChore(ParticleProperties::Animation& animation, MetaStream* str
     delete chore;
     return false;
   }
-  const ResourceAddress address(chore->mName.empty() ? String("particle_embedded.chore") : chore->mName);
+  const ResourceAddress address(chore->mName.empty() ? UnnamedEmbeddedChoreName() : chore->mName);
   HandleBase added = cache->AddObject(address, chore, GetTypeDescription<Chore>());
   if (added.IsNull()) {
     delete chore;
     return false;
   }
+  if (HandleObjectInfo* info = added.GetHandleObjectInfo()) info->SetNonPurgable(true);
   animation.mhChore = Handle<Chore>(added);
   return true;
 }

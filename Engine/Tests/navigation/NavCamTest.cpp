@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "animation/playback/AnimationManager.h"
 #include "ChoreDescription.h"
@@ -140,6 +142,42 @@ TEST_F(NavCamTest, ModuleNeedsBothFilesAndReadsItsKeys) {
   }
   SetAgentKey<float>(cam, "NavCam - Dampen", std::nanf(""));
   EXPECT_FLOAT_EQ(navCam->mDampenValue, 5.0f);
+}
+
+// A module copied through its description holds the source's described
+// values and is bound to nothing; the description lists the target fourth.
+TEST_F(NavCamTest, ACopyHoldsTheDescribedValuesAndIsBoundToNothing) {
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  Ptr<Agent> target = mScene.CreateAgent(String("target"), MakeSet("target class"), Vector3(1, 0, 0), Quaternion(), false);
+  NavCam* source = NavCamOf(cam);
+  ASSERT_NE(source, nullptr);
+  source->mpTarget = WeakPtr<Agent>(target.get());
+  source->mHomePos = Vector3(1, 2, 3);
+  source->mDampenValue = 7.5f;
+  source->mOrbitMax = Polar(4.0f, 5.0f, 6.0f);
+  source->mbOrbitRelative = true;
+
+  MetaClassDescription* d = GetTypeDescription<NavCam>();
+  std::vector<std::string> names;
+  for (MetaMemberDescription* m = d->mpFirstMember; m; m = m->mpNextMember) names.push_back(m->mpName);
+  ASSERT_EQ(names.size(), 17u);
+  EXPECT_EQ(names[3], "mpTarget");
+  EXPECT_EQ(names[4], "mTargetOffset");
+
+  alignas(NavCam) unsigned char storage[sizeof(NavCam)];
+  d->CopyConstruct(storage, source);
+  NavCam* copy = reinterpret_cast<NavCam*>(storage);
+  EXPECT_EQ(copy->mpAgent.get(), cam);
+  EXPECT_EQ(copy->mpTarget.Get(), target.get());
+  EXPECT_TRUE(copy->mHomePos == Vector3(1, 2, 3));
+  EXPECT_FLOAT_EQ(copy->mDampenValue, 7.5f);
+  EXPECT_FLOAT_EQ(copy->mOrbitMax.mR, 4.0f);
+  EXPECT_TRUE(copy->mbOrbitRelative);
+  EXPECT_FALSE(copy->mpController) << "a copy binds nothing";
+  EXPECT_EQ(copy->mpCamera, nullptr);
+  copy->Update();  // inert without a controller
+  d->Destroy(copy);
+  EXPECT_EQ(source->mpTarget.Get(), target.get());
 }
 
 // A look-at camera jumps to its target at first, follows it when it leaves

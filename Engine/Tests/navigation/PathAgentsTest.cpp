@@ -318,8 +318,13 @@ TEST_F(PathAgentsTest, WalkBoxFunctionsFromLua) {
   ScriptManager::DoString(String((disable + ")").c_str()));
   ScriptManager::DoString(String("WalkBoxesEnableAll('floor.wbox')"));
   EXPECT_EQ(Results("WalkBoxesValidatePosition('floor.wbox', Vector(0.2, 0, 0.2))"), "true");
-  // Indices outside the arrays, or not numbers, change nothing.
-  for (const char* index : {"-1", "1e300", "0/0", "'x'"}) {
+  // An index that is not a number reads as 0, as every number argument does.
+  ScriptManager::DoString(String("WalkBoxesDisableTri('floor.wbox', 'x')"));
+  EXPECT_TRUE(boxes->mTris[0].mFlags.Test(WalkBoxes::eTriFlag_Disabled));
+  ScriptManager::DoString(String("WalkBoxesDisableTri('floor.wbox', {}, false)"));
+  EXPECT_FALSE(boxes->mTris[0].mFlags.Test(WalkBoxes::eTriFlag_Disabled));
+  // Indices outside the arrays, or no finite numbers, change nothing.
+  for (const char* index : {"-1", "1e300", "0/0"}) {
     ScriptManager::DoString(String((std::string("WalkBoxesDisableTri('floor.wbox', ") + index + ")").c_str()));
   }
   ScriptManager::DoString(String(("WalkBoxesDisableTri('floor.wbox', " + std::to_string(boxes->mTris.GetSize()) + ")").c_str()));

@@ -63,7 +63,11 @@ TEST(WalkBoxes, AQuadLoadsAsTwoLinkedTriangles) {
   stored.mTris.Add(wrongRadius);
 
   WalkBoxes loaded;
-  ASSERT_EQ(ReadBinary(WriteBinary(stored), loaded), 1);
+  const auto bytes = WriteBinary(stored);
+  // The writer converts too, after the members went out as they were.
+  EXPECT_EQ(stored.mQuads.GetSize(), 0);
+  EXPECT_EQ(stored.mTris.GetSize(), 3);
+  ASSERT_EQ(ReadBinary(bytes, loaded), 1);
   ASSERT_EQ(loaded.mTris.GetSize(), 3);
   EXPECT_EQ(loaded.mQuads.GetSize(), 0);
   const int expected[2][3] = {{0, 1, 2}, {3, 2, 1}};
@@ -81,6 +85,30 @@ TEST(WalkBoxes, AQuadLoadsAsTwoLinkedTriangles) {
   EXPECT_EQ(loaded.mTris[1].mEdgeInfo[1].mEdgeDest, 2);
   for (int t = 0; t < 3; ++t) EXPECT_EQ(loaded.mTris[t].mMaxRadius, 100000.0f);
   EXPECT_EQ(loaded.mName, Symbol("type-test").AsString());
+}
+
+TEST(WalkBoxes, TheEditorsSmallGeometry) {
+  EXPECT_EQ(WalkBoxes::GetXZ(Vector3(1, 2, 3)), Vector2(1, 3));
+  EXPECT_EQ(WalkBoxes::GetPerpendicular(Vector2(1, 2)), Vector2(-2, 1));
+  const struct {
+    Vector3 mA, mB;
+    float mSlope;
+  } slopes[] = {
+      {Vector3(0, 0, 0), Vector3(3, 1, 4), 0.2f},
+      {Vector3(1, 1, 1), Vector3(1, -1, 1), 999999.875f},
+      {Vector3(0, 0, 0), Vector3(5e-7f, 2, 0), 999999.875f},
+  };
+  for (const auto& row : slopes) EXPECT_FLOAT_EQ(WalkBoxes::GetSlope(row.mA, row.mB), row.mSlope);
+
+  const WalkBoxes boxes = LoneTriangle();
+  // The exact test takes no tolerance where the query's takes 1e-5.
+  EXPECT_TRUE(boxes.TestPointInTriExact(0, Vector3(0.2f, 3, 0.2f)));
+  EXPECT_FALSE(boxes.TestPointInTriExact(0, Vector3(-1e-6f, 0, 0.5f)));
+  EXPECT_TRUE(boxes.TestPointInTri(0, Vector3(-1e-6f, 0, 0.5f), 0.0f, nullptr, false));
+  EXPECT_FALSE(boxes.TestPointInTriExact(7, Vector3()));
+  // The x = 0 edge's point nearest a segment crossing it at z = 0.25.
+  ExpectNear(boxes.GetEdgePointNearestSegment(0, 0, 0.0f, Vector3(-1, 1, 0.25f), Vector3(1, 1, 0.25f)),
+             Vector3(0, 0, 0.25f));
 }
 
 TEST(WalkBoxes, SetsWithIndicesOutsideTheirArraysAreRefused) {
@@ -390,6 +418,37 @@ TEST(WalkBoxQueries, TheMaterialIsTheOneTheScansFind) {
   boxes.EnableAllTris();
   boxes.RemoveTri(5);
   ExpectMaterialsAsByScans(boxes, "after removing a triangle");
+}
+
+// Triangles the grid cannot place (no area, or slivers whose reach spans
+// the floor) are asked beside every cell instead of filling every cell: a
+// set with tens of thousands of them builds its grid in a moment and small,
+// and still answers as the scans do. Listed in every cell, 20,000 of them
+// made 4 * 10^8 entries (1.6 GB).
+TEST(WalkBoxQueries, TrianglesWithoutAReachStayOutOfTheCells) {
+  WalkBoxes boxes = MakeGridBoxes(10, 10, [](int, int) { return true; });
+  // A sliver across the whole floor, and a roof over all of it.
+  boxes.AddTri(Vector3(0, 0.5f, 0), Vector3(10, 0.5f, 10), Vector3(10, 0.5f, 10.0001f), true);
+  boxes.AddTri(Vector3(-1, 2, -1), Vector3(-1, 2, 30), Vector3(30, 2, -1), true);
+  const int32_t floorTris = boxes.mTris.GetSize();
+  for (int32_t i = 0; i < 20000; ++i) {
+    WalkBoxes::Tri t;
+    t.mVerts[0] = t.mVerts[1] = t.mVerts[2] = i % boxes.mVerts.GetSize();
+    boxes.mTris.Add(t);
+  }
+  boxes.Rebuild();
+  for (int t = 0; t < boxes.mTris.GetSize(); ++t) boxes.mTris[t].mFootstepMaterial = SoundFootsteps::EnumMaterial(2 + t % 7);
+  ASSERT_TRUE(boxes.Validate());
+  ASSERT_EQ(boxes.mTris.GetSize(), floorTris + 20000);
+
+  const Vector3 points[] = {
+      Vector3(0.5f, 0, 0.5f),    Vector3(3.3f, 0.1f, 7.2f), Vector3(5, 0.5f, 5),   Vector3(9.9f, 0.45f, 9.95f),
+      Vector3(4.5f, 2.5f, 1.5f), Vector3(-0.5f, 0, 4),      Vector3(12, 1.5f, 3),  Vector3(7.5f, -1, 2.5f),
+  };
+  for (const Vector3& p : points) {
+    EXPECT_EQ(boxes.FindTri(p), FindTriByScan(boxes, p)) << p.x << " " << p.y << " " << p.z;
+    EXPECT_EQ(boxes.GetMaterialAt(p).mVal, MaterialByScans(boxes, p).mVal) << p.x << " " << p.y << " " << p.z;
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -1546,6 +1547,32 @@ TEST_F(SceneTest, SceneBuildGivesAgentsSharedFilesModuleFilesAndTheirOwnKeys) {
   const std::string bad = "./scenebuild " + mFolder.Path() + "bad.scenedesc " + built + " 2>" +
                           mFolder.Path() + "errors.txt";
   EXPECT_NE(std::system(bad.c_str()), 0);
+}
+
+// The module files of the look-at, the dialog module, the choice
+// presentation, the notes, the transition map and the animation groups are
+// written by their engine writers when a description asks for them.
+TEST_F(SceneTest, SceneBuildWritesTheActingDialogAndAnimationModuleFiles) {
+  const char* const files[] = {
+      "module_procedual_look_at.prop",    "module_dlg_choice_presentation.prop", "tool_note.prop",
+      "module_dlgProps_ScriptOutput.prop", "module_transition_map.prop",          "anim_group_properties.prop",
+  };
+  std::string description = "scene modules.scene\n";
+  for (const char* file : files) description += std::string("module ") + file + "\n";
+  mFolder.Write("modules.scenedesc", description.c_str());
+  const std::string built = mFolder.MakeFolder("modules");
+  const std::string command = "./scenebuild " + mFolder.Path() + "modules.scenedesc " + built + " 2>" +
+                              mFolder.Path() + "errors.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "run from the build folder";
+  for (const char* file : files) {
+    std::FILE* written = std::fopen((built + "/" + file).c_str(), "rb");
+    EXPECT_NE(written, nullptr) << file;
+    if (written) std::fclose(written);
+  }
+  // The dialog module's writer makes its other files too.
+  std::FILE* outputIndex = std::fopen((built + "/module_dlgProps_OutputIndex.prop").c_str(), "rb");
+  EXPECT_NE(outputIndex, nullptr);
+  if (outputIndex) std::fclose(outputIndex);
 }
 
 }  // namespace

@@ -10,6 +10,8 @@
 
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptManager.h"
+#include "meta/MetaMemberDescription.h"
+#include "simulation/ParticleAffectorGroup.h"
 #include "simulation/ParticleTestSupport.h"
 
 namespace {
@@ -81,6 +83,55 @@ TEST_F(ParticleEmitterTest, OnlyAgentsOfTheModuleGetAnEmitterFilledFromTheirKeys
   EXPECT_EQ(e->GetState()->mFadeFarEnd, 300.0f);
   EXPECT_FLOAT_EQ(e->GetState()->mFadeNearScale, 2.0f) << "1 / (1.0 - 0.5)";
   EXPECT_EQ(e->GetState()->mpEmitter, e);
+}
+
+// The reflection copies of an emitter and an affector carry their settings
+// and join nothing: no set, no bucket, no state, no group.
+TEST_F(ParticleEmitterTest, ReflectionCopiesCarryTheSettingsAndJoinNothing) {
+  AddAgent("fountain", mEmitterModule);
+  ParticleEmitter* e = Emitter("fountain");
+  ASSERT_NE(e, nullptr);
+  e->SetSpawnRate(7.0f);
+  e->SetSpawnAngle(Vector2(30.0f, 10.0f));
+  MetaClassDescription* emitterType = GetTypeDescription<ParticleEmitter>();
+  alignas(ParticleEmitter) unsigned char emitterCopy[sizeof(ParticleEmitter)];
+  emitterType->CopyConstruct(emitterCopy, e);
+  auto* copy = reinterpret_cast<ParticleEmitter*>(emitterCopy);
+  EXPECT_EQ(copy->mSpawnRate, 7.0f);
+  EXPECT_EQ(copy->mSpawnAngle, e->mSpawnAngle);
+  EXPECT_EQ(copy->mConeCosine, e->mConeCosine);
+  EXPECT_EQ(copy->GetBucketKey().mAlphaMode, -1);
+  EXPECT_EQ(copy->GetSet(), nullptr);
+  EXPECT_EQ(copy->GetBucket(), nullptr);
+  EXPECT_EQ(copy->GetState(), nullptr);
+  emitterType->Destroy(copy);
+  EXPECT_EQ(e->GetSet(), Particles());
+
+  ParticleAffector source;
+  source.JoinScene(Particles());
+  Set<Symbol> groups;
+  groups.insert(Symbol("rain"));
+  source.SetGroups(groups);
+  source.SetForceStrength(3.0f);
+  source.SetBounce(0.5f);
+  MetaClassDescription* affectorType = GetTypeDescription<ParticleAffector>();
+  alignas(ParticleAffector) unsigned char affectorCopy[sizeof(ParticleAffector)];
+  affectorType->CopyConstruct(affectorCopy, &source);
+  auto* affector = reinterpret_cast<ParticleAffector*>(affectorCopy);
+  EXPECT_EQ(affector->mForceStrength, 3.0f);
+  EXPECT_EQ(affector->mBounce, 0.5f);
+  EXPECT_EQ(affector->mGroups.count(Symbol("rain")), 1u);
+  EXPECT_EQ(affector->GetSet(), nullptr);
+  affectorType->Destroy(affector);
+  source.Detach();
+
+  for (MetaClassDescription* record : {GetTypeDescription<ParticleAttractorParams>(),
+                                       GetTypeDescription<ParticleKillPlaneParams>(),
+                                       GetTypeDescription<ParticleCollisionPlaneParams>()}) {
+    int32_t members = 0;
+    for (MetaMemberDescription* m = record->mpFirstMember; m; m = m->mpNextMember) ++members;
+    EXPECT_EQ(members, 3) << record->mpTypeInfoName;
+  }
 }
 
 TEST_F(ParticleEmitterTest, SettersFollowTheirRules) {

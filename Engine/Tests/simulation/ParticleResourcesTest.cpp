@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
 #include "ParticleDescription.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
 #include "meta/MetaStreamTestSupport.h"
+#include "chore/Chore.h"
 #include "simulation/ParticleTestSupport.h"
 
 namespace {
@@ -105,6 +107,36 @@ TEST_F(ParticleResourcesTest, SamplesFollowTheMembersAndZeroSamplesReadNoBytes) 
   ASSERT_EQ(Read(bytes, back), 1);
   ASSERT_NE(back.mAnimations[0].mpSamples, nullptr);
   EXPECT_EQ(back.mAnimations[0].mpSamples->GetSampleCount(), 0);
+}
+
+// An embedded chore lives only in the cache: it is marked so the cache
+// never unloads it while its properties hold it, and each unnamed one gets
+// a record of its own.
+TEST_F(ParticleResourcesTest, EmbeddedChoresArePinnedAndUnnamedOnesKeptApart) {
+  ParticleProperties source;
+  ParticleProperties::Animation a;
+  a.mDataFlags.Set(ParticleProperties::Animation::kDataChore);
+  a.mhChore = Handle<Chore>(
+      ObjectCacheManager::Get()->AddObject(ResourceAddress("source.chore"), new Chore, GetTypeDescription<Chore>()));
+  source.mAnimations.Add(a);
+  Bytes bytes = Write(source);
+
+  auto first = std::make_unique<ParticleProperties>();
+  ParticleProperties second;
+  ASSERT_EQ(Read(bytes, *first), 1);
+  ASSERT_EQ(Read(bytes, second), 1);
+  HandleObjectInfo* firstChore = first->mAnimations[0].mhChore.GetHandleObjectInfo();
+  HandleObjectInfo* secondChore = second.mAnimations[0].mhChore.GetHandleObjectInfo();
+  ASSERT_NE(firstChore, nullptr);
+  ASSERT_NE(secondChore, nullptr);
+  EXPECT_NE(firstChore, secondChore);
+  EXPECT_NE(first->mAnimations[0].mhChore.Get(), second.mAnimations[0].mhChore.Get());
+  EXPECT_TRUE(firstChore->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
+  EXPECT_TRUE(secondChore->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
+
+  first.reset();
+  EXPECT_NE(second.mAnimations[0].mhChore.Get(), nullptr);
+  EXPECT_TRUE(secondChore->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
 }
 
 TEST_F(ParticleResourcesTest, DamagedCountsFailTheRead) {

@@ -62,6 +62,7 @@
 
 #include "meta/MetaResource.h"
 #include "resources/ResourceDirectory.h"
+#include "animation/playback/AnimationNames.h"
 #include "animation/skeleton/Skeleton.h"
 #include "chore/Style.h"
 #include "chore/AnimOrChore.h"
@@ -71,6 +72,12 @@
 #include "chore/InverseKinematicsAttach.h"
 #include "chore/LipSync.h"
 #include "chore/PhonemeTable.h"
+#include "chore/Procedural_LookAt.h"
+#include "dialog/dlg/Dlg.h"
+#include "dialog/dlg/DlgChoicePresentation.h"
+#include "dialog/dlg/DlgSystemNames.h"
+#include "dialog/dlg/DlgSystemSettings.h"
+#include "dialog/dlg/Note.h"
 #include "navigation/NavCam.h"
 #include "navigation/WalkBoxes.h"
 #include "navigation/paths/PathTo.h"
@@ -156,6 +163,17 @@ const ModuleWriter kModuleWriters[] = {
        NavCam::WriteModuleProps(set);
        return WritePropertySetToLocation(l, String("module_nav_cam.prop"), set);
      }},
+    {"module_procedual_look_at.prop", &Procedural_LookAt::WriteModuleDefaults},
+    {"module_dlg_choice_presentation.prop", &Dlg::WriteChoicePresentationModuleProps},
+    {"tool_note.prop", &WriteNoteToolProps},
+    // The dialog module's writer makes all of its files at once; any of its
+    // three files with defaults asks for it.
+    {"module_dlgProps_ScriptOutput.prop", &WriteDialogModuleProps},
+    {"module_dlgProps_OutputIndex.prop", &WriteDialogModuleProps},
+    {"module_dlgProps_OutdatedChore.prop", &WriteDialogModuleProps},
+    {"module_transition_map.prop", &AnimationNames::WriteTransitionMapModuleProps},
+    {"anim_group_properties.prop",
+     [](const Ptr<ResourceConcreteLocation>& l) { return AnimationNames::WriteAnimationGroupProps(l); }},
 };
 
 const ModuleWriter* FindModuleWriter(const std::string& fileName) {

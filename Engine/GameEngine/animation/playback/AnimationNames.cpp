@@ -66,6 +66,10 @@ bool WriteTransitionMapModuleProps(const Ptr<ResourceConcreteLocation>& location
 }
 
 bool WriteAnimationGroupProps() {
+  return WriteAnimationGroupProps(ResourceConcreteLocation::Find(Symbol(kGroupFileLocation)));
+}
+
+bool WriteAnimationGroupProps(const Ptr<ResourceConcreteLocation>& location) {
   PropertySet set;
   for (int32_t i = 0; i < kGroupCount; ++i) {
     ResourceGroupInfo info;
@@ -73,7 +77,6 @@ bool WriteAnimationGroupProps() {
     info.mPriority = kGroupDefaults[i].mPriority;
     set.SetKeyValue<ResourceGroupInfo>(GroupName(i), &info, true);
   }
-  const Ptr<ResourceConcreteLocation> location = ResourceConcreteLocation::Find(Symbol(kGroupFileLocation));
   return WritePropertySetToLocation(location, String(kGroupFileName), set);
 }
 

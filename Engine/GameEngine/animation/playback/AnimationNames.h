@@ -31,8 +31,10 @@ const Symbol& GroupName(int32_t index);            // the Symbol of kGroupNames[
 
 // "module_transition_map.prop" into location (the transition-map key with
 // an empty map handle) and "anim_group_properties.prop" into the location
-// named kGroupFileLocation (one ResourceGroupInfo per group, in order).
-// False when a file could not be written or its location is missing.
+// named kGroupFileLocation, or the one given (one ResourceGroupInfo per
+// group, in order). False when a file could not be written or its location
+// is missing.
 bool WriteTransitionMapModuleProps(const Ptr<ResourceConcreteLocation>& location);
 bool WriteAnimationGroupProps();
+bool WriteAnimationGroupProps(const Ptr<ResourceConcreteLocation>& location);
 }  // namespace AnimationNames
