@@ -10,6 +10,7 @@
 #include "dialog/legacy/DialogBranchInstance.h"
 #include "dialog/legacy/DialogDialogInstance.h"
 #include "dialog/legacy/DialogItemInstance.h"
+#include "dialog/legacy/DialogRunScope.h"
 
 namespace legelemtest {
 namespace {
@@ -318,6 +319,43 @@ TEST_F(LegacyElementInstanceTest, NestedBackgroundChoresPushOnlyWithBehaviorBit4
       EXPECT_FALSE(run->HasBGChore(name));
     }
   }
+}
+
+// Branch A jumps to B, both with background chore X and behaviour bit 4
+// off: A lets X go when it jumps, B requests it again. When B then jumps to
+// a branch the dialog lacks, B is popped while its dialog's step runs (its
+// memory waits for the step), and A continues: X must stop for B before A
+// asks for it, so that A requests it again and X plays on.
+TEST_F(LegacyElementInstanceTest, ABranchPoppedDuringAStepGivesBackItsChoreBeforeTheBranchBelowGoesOn) {
+  DialogManager::mBehaviorFlags = 0;
+  const Handle<Chore> chore = AddChore("room.chore");
+  const Symbol name("room.chore");
+  DialogItem* toB = Item("to b", {"go"});
+  toB->mBranchLink = "b";
+  DialogItem* toNowhere = Item("to nowhere", {"off"});
+  toNowhere->mBranchLink = "nowhere";
+  DialogBranch* a = Branch("start", {toB});
+  a->mhBackgroundChore = chore;
+  DialogBranch* b = Branch("b", {toNowhere});
+  b->mhBackgroundChore = chore;
+  DialogInstance* run = Running();
+  DialogDialogInstance dialog(Dialog("talk", {a, b}), String(), run->GetID(), -998, String());
+  dialog.Continue();
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  FinishLine(dialog);
+  ASSERT_EQ(ActiveBranchName(dialog), "b");
+  ASSERT_TRUE(dialog.GetActiveBranchInstance()->mbOwnsBGChore);
+
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  {
+    const DialogRunScope step;
+    FinishLine(dialog);
+    EXPECT_EQ(ActiveBranchName(dialog), "start");
+  }
+  EXPECT_FALSE(dialog.mbFinished);
+  EXPECT_TRUE(dialog.GetActiveBranchInstance()->mbOwnsBGChore);
+  ASSERT_TRUE(run->HasBGChore(name));
+  EXPECT_EQ(run->mBGChores[name].mPriorityStack.GetSize(), 1);
 }
 
 TEST_F(LegacyElementInstanceTest, ALineThatEndsAfterItsDialogStoppedEndsTheDialog) {

@@ -108,6 +108,11 @@ void DialogDialogInstance::PopBranch() {
   }
   DialogBranchInstance* top = mBranchStack[size - 1].get();
   mBranchStack.RemoveElement(size - 1);
+  // Its background chores are popped now, before the branch below goes on:
+  // with the branch's memory kept for a running step, its destructor would
+  // pop them only after the branch below had found the same chore still
+  // requested and pushed nothing, and stop that branch's chore.
+  top->StopBGChore();
   top->DeleteItemInstance();
   DialogRunScope::Delete(top);
   Continue();
@@ -126,7 +131,9 @@ void DialogDialogInstance::DeleteBranchInstances() {
   while (mBranchStack.GetSize() > 0) {
     DialogBranchInstance* bottom = mBranchStack[0].get();
     mBranchStack.RemoveElement(0);
-    // Its item goes first: one whose begin set the branch stops there.
+    // Its chores are popped now (see PopBranch). Its item goes first: one
+    // whose begin set the branch stops there.
+    bottom->StopBGChore();
     bottom->DeleteItemInstance();
     DialogRunScope::Delete(bottom);
   }
