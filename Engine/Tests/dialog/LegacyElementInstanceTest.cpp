@@ -61,10 +61,8 @@ TEST_F(LegacyElementInstanceTest, TheStartBranchIsTheRequestedOneOrTheOneNamedSt
   }
 }
 
-TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchChangesNothing) {
+TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchEndsWhenAdvanced) {
   DialogDialogInstance orphan(nullptr, String(), -1, -998, String("start"));
-  EXPECT_EQ(orphan.GetActiveBranchInstance(), nullptr);
-  orphan.SetBranch(String("start"));
   EXPECT_EQ(orphan.GetActiveBranchInstance(), nullptr);
   orphan.Continue();
   EXPECT_TRUE(orphan.mbFinished);
@@ -72,11 +70,18 @@ TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchChanges
   DialogBranch* start = Branch("start", {Item("hello", {"a"})});
   DialogBranch* other = Branch("other", {Item("bye", {"b"})});
   DialogDialogInstance instance(Dialog("talk", {start, other}), String(), -1, -998, String());
-  instance.SetBranch(String("nowhere"));
-  EXPECT_EQ(ActiveBranchName(instance), "start");
   instance.SetBranch(String("OTHER"));
   EXPECT_EQ(ActiveBranchName(instance), "other");
   EXPECT_EQ(instance.mBranchStack.GetSize(), 1);
+  // A name the dialog lacks still replaces the stack, by a branch instance
+  // without a branch; advanced, it ends, and the dialog with it.
+  instance.SetBranch(String("nowhere"));
+  EXPECT_EQ(ActiveBranchName(instance), "<no branch>");
+  EXPECT_EQ(instance.mBranchStack.GetSize(), 1);
+  instance.Continue();
+  EXPECT_FALSE(instance.mbFinished);
+  instance.Update();
+  EXPECT_TRUE(instance.mbFinished);
 }
 
 TEST_F(LegacyElementInstanceTest, PrioritiesGrowTwentyPerBranchLevelAndTenForItems) {

@@ -90,8 +90,9 @@ void DialogDialogInstance::Update() {
 }
 
 void DialogDialogInstance::SetBranch(const String& branchName) {
+  // A name the dialog lacks still replaces the stack, with a branch instance
+  // that has no branch: advanced, it ends at once.
   const Ptr<DialogBranch> branch = mpElement ? mpElement->FindBranchByName(branchName) : nullptr;
-  if (!branch) return;  // a branch the dialog lacks changes nothing
   DeleteBranchInstances();
   PushBranch(branch);
 }
