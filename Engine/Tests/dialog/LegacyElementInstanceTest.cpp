@@ -10,6 +10,7 @@
 #include "dialog/legacy/DialogBranchInstance.h"
 #include "dialog/legacy/DialogDialogInstance.h"
 #include "dialog/legacy/DialogItemInstance.h"
+#include "dialog/legacy/DialogRunScope.h"
 
 namespace legelemtest {
 namespace {
@@ -60,10 +61,8 @@ TEST_F(LegacyElementInstanceTest, TheStartBranchIsTheRequestedOneOrTheOneNamedSt
   }
 }
 
-TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchChangesNothing) {
+TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchEndsWhenAdvanced) {
   DialogDialogInstance orphan(nullptr, String(), -1, -998, String("start"));
-  EXPECT_EQ(orphan.GetActiveBranchInstance(), nullptr);
-  orphan.SetBranch(String("start"));
   EXPECT_EQ(orphan.GetActiveBranchInstance(), nullptr);
   orphan.Continue();
   EXPECT_TRUE(orphan.mbFinished);
@@ -71,11 +70,18 @@ TEST_F(LegacyElementInstanceTest, AMissingDialogFinishesAndAMissingBranchChanges
   DialogBranch* start = Branch("start", {Item("hello", {"a"})});
   DialogBranch* other = Branch("other", {Item("bye", {"b"})});
   DialogDialogInstance instance(Dialog("talk", {start, other}), String(), -1, -998, String());
-  instance.SetBranch(String("nowhere"));
-  EXPECT_EQ(ActiveBranchName(instance), "start");
   instance.SetBranch(String("OTHER"));
   EXPECT_EQ(ActiveBranchName(instance), "other");
   EXPECT_EQ(instance.mBranchStack.GetSize(), 1);
+  // A name the dialog lacks still replaces the stack, by a branch instance
+  // without a branch; advanced, it ends, and the dialog with it.
+  instance.SetBranch(String("nowhere"));
+  EXPECT_EQ(ActiveBranchName(instance), "<no branch>");
+  EXPECT_EQ(instance.mBranchStack.GetSize(), 1);
+  instance.Continue();
+  EXPECT_FALSE(instance.mbFinished);
+  instance.Update();
+  EXPECT_TRUE(instance.mbFinished);
 }
 
 TEST_F(LegacyElementInstanceTest, PrioritiesGrowTwentyPerBranchLevelAndTenForItems) {
@@ -318,6 +324,43 @@ TEST_F(LegacyElementInstanceTest, NestedBackgroundChoresPushOnlyWithBehaviorBit4
       EXPECT_FALSE(run->HasBGChore(name));
     }
   }
+}
+
+// Branch A jumps to B, both with background chore X and behaviour bit 4
+// off: A lets X go when it jumps, B requests it again. When B then jumps to
+// a branch the dialog lacks, B is popped while its dialog's step runs (its
+// memory waits for the step), and A continues: X must stop for B before A
+// asks for it, so that A requests it again and X plays on.
+TEST_F(LegacyElementInstanceTest, ABranchPoppedDuringAStepGivesBackItsChoreBeforeTheBranchBelowGoesOn) {
+  DialogManager::mBehaviorFlags = 0;
+  const Handle<Chore> chore = AddChore("room.chore");
+  const Symbol name("room.chore");
+  DialogItem* toB = Item("to b", {"go"});
+  toB->mBranchLink = "b";
+  DialogItem* toNowhere = Item("to nowhere", {"off"});
+  toNowhere->mBranchLink = "nowhere";
+  DialogBranch* a = Branch("start", {toB});
+  a->mhBackgroundChore = chore;
+  DialogBranch* b = Branch("b", {toNowhere});
+  b->mhBackgroundChore = chore;
+  DialogInstance* run = Running();
+  DialogDialogInstance dialog(Dialog("talk", {a, b}), String(), run->GetID(), -998, String());
+  dialog.Continue();
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  FinishLine(dialog);
+  ASSERT_EQ(ActiveBranchName(dialog), "b");
+  ASSERT_TRUE(dialog.GetActiveBranchInstance()->mbOwnsBGChore);
+
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  {
+    const DialogRunScope step;
+    FinishLine(dialog);
+    EXPECT_EQ(ActiveBranchName(dialog), "start");
+  }
+  EXPECT_FALSE(dialog.mbFinished);
+  EXPECT_TRUE(dialog.GetActiveBranchInstance()->mbOwnsBGChore);
+  ASSERT_TRUE(run->HasBGChore(name));
+  EXPECT_EQ(run->mBGChores[name].mPriorityStack.GetSize(), 1);
 }
 
 TEST_F(LegacyElementInstanceTest, ALineThatEndsAfterItsDialogStoppedEndsTheDialog) {

@@ -277,13 +277,13 @@ TEST_F(LegacyManagerTest, AContinuedInstanceIsNeverUsedAfterItFinished) {
   EXPECT_FALSE(DialogManager::IsAnyRunning());
 }
 
-TEST_F(LegacyManagerTest, ADialogTheResourceLacksFinishesItsInstanceAndAMissingBranchChangesNothing) {
+TEST_F(LegacyManagerTest, ADialogTheResourceLacksFinishesItsInstance) {
   WaitingDialog("Intro");
   const int32_t id = Run("Intro");
   Frame();
   TakeEvents();
   DialogInstance* instance = DialogManager::GetInstance(id);
-  instance->SetBranch(String("Intro"), String("nowhere"));
+  instance->SetBranch(String("Intro"), String("nowhere"));  // replaces Intro's stack; play waits
   instance->SetBranch(String("Nowhere"), String("start"));
   EXPECT_EQ(instance->mDialogInstances.size(), 1u);
   EXPECT_EQ(instance->GetActiveDialogName(), String("Intro"));

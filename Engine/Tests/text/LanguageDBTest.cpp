@@ -231,6 +231,7 @@ TEST_F(LanguageDBTest, AliasesTakeOneStepUnlessChainsMayRunOn) {
   AddLine(*db, 20, nullptr, 21);   // 20 -> 21 -> 20
   AddLine(*db, 21, nullptr, 20);
   AddLine(*db, 30, nullptr, 31);   // 31 is missing
+  AddLine(*db, 40, nullptr, 40);   // itself
 
   // The id of the line found; -1 for none (a failure then reports, never crashes).
   const auto id = [](const auto& line) { return line ? static_cast<int64_t>(line->mID) : int64_t{-1}; };
@@ -241,6 +242,7 @@ TEST_F(LanguageDBTest, AliasesTakeOneStepUnlessChainsMayRunOn) {
   EXPECT_EQ(LanguageDB::FindLanguageResByID(30, &found, true), nullptr) << "not the aliasing line";
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(id(LanguageDB::FindLanguageResByID(20, nullptr, true)), 21);
+  EXPECT_EQ(id(LanguageDB::FindLanguageResByID(40, nullptr, true)), 40) << "one step to itself";
 
   Dlg::Enable20System(true);
   DlgManager::Create();
@@ -251,6 +253,7 @@ TEST_F(LanguageDBTest, AliasesTakeOneStepUnlessChainsMayRunOn) {
   EXPECT_EQ(LanguageDB::FindLanguageResByID(20, &found, true), nullptr) << "a cycle ends with none";
   EXPECT_EQ(found, nullptr);
   EXPECT_EQ(LanguageDB::FindLanguageResByID(30, nullptr, true), nullptr);
+  EXPECT_EQ(LanguageDB::FindLanguageResByID(40, nullptr, true), nullptr) << "an endless chain of one";
 }
 
 TEST_F(LanguageDBTest, TheLookupMapPassesOverDialogsThatAreNotLoaded) {

@@ -148,6 +148,18 @@ class LangResChoreTest : public scenetest::SceneFixture {
   int32_t mChores = 0;
 };
 
+// A line lives inside its database: its record is marked never to be
+// unloaded by the cache while the line holds it, and released with it.
+TEST_F(LangResChoreTest, ACachedLinesRecordIsPinnedUntilTheLineLetsGo) {
+  LanguageRes line;
+  Register(line, "pinned.lang");
+  const Handle<LanguageRes> record{ResourceAddress(Symbol("pinned.lang"))};
+  ASSERT_NE(record.GetHandleObjectInfo(), nullptr);
+  EXPECT_TRUE(record.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+  line.Reset();
+  EXPECT_FALSE(record.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+}
+
 TEST_F(LangResChoreTest, TrackPlaysAsVoiceLineTaggedWithTheDialogRun) {
   LanguageRes line;
   line.mID = 12;

@@ -8,6 +8,15 @@ const String DlgFolderChild::kTextKeyword("Chain:");
 
 DlgFolderChild::~DlgFolderChild() = default;
 
+// Made on first use like the other kinds' prototypes; nothing asks for it
+// before the program runs.
+DlgFolderChild& DlgFolderChild::GetPrototype() {
+  static DlgFolderChild sPrototype;
+  return sPrototype;
+}
+
+void DlgFolderChild::RegisterClass() { sClassInfo.Register("Folder Child", 105, 20, &GetPrototype()); }
+
 MetaClassDescription* DlgFolderChild::GetTypeDescription() { return ::GetTypeDescription<DlgFolderChild>(); }
 
 void DlgFolderChild::CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext>, Handle<Dlg>, WeakPtr<DlgNode>,

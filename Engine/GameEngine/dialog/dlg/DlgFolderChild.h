@@ -4,8 +4,10 @@
 // for a run-time instance they yield none, so execution always enters a chain
 // through its nodes.
 //
-// The kind's class record ("Folder Child") is never registered and stays
-// blank: empty name, class id 0.
+// The kind's class record ("Folder Child") has its prototype and its fill
+// operation like every child kind, but the manager's start-up never runs the
+// fill, so the record stays blank (empty name, class id 0) and the child
+// registry keeps its six kinds.
 //
 // Ownership: owned by its folder's child set. Threads: main thread, or the
 // loading thread that reads the owning dialog.
@@ -31,6 +33,11 @@ class DlgFolderChild : public DlgChild {
   void CreateInstance(Ptr<DlgChildInstance>& out, Ptr<DlgContext> parent, Handle<Dlg> dlg, WeakPtr<DlgNode> node,
                       DlgObjID childID) override;
   const String& GetTextKeyword() override { return kTextKeyword; }
+
+  static DlgFolderChild& GetPrototype();           // a default folder child, kept for the class record
+  // Fills sClassInfo ("Folder Child", 105, parent class 20) and enters it in
+  // the child registry; nothing calls it.
+  static void RegisterClass();
 
   static DlgChildClassInfo sClassInfo;             // the kind's record, never registered
   static const String kTextKeyword;                // "Chain:"

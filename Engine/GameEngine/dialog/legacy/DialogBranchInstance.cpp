@@ -41,6 +41,9 @@ DialogBranchInstance::~DialogBranchInstance() {
 void DialogBranchInstance::DeleteItemInstance() {
   DialogItemInstance* item = mpItemInstance;
   mpItemInstance = nullptr;
+  // Its background chore is popped at once, in the order a deletion pops
+  // it, even when its memory waits for a running step.
+  if (item) item->StopBGChore();
   DialogRunScope::Delete(item);
 }
 

@@ -90,8 +90,9 @@ void DialogDialogInstance::Update() {
 }
 
 void DialogDialogInstance::SetBranch(const String& branchName) {
+  // A name the dialog lacks still replaces the stack, with a branch instance
+  // that has no branch: advanced, it ends at once.
   const Ptr<DialogBranch> branch = mpElement ? mpElement->FindBranchByName(branchName) : nullptr;
-  if (!branch) return;  // a branch the dialog lacks changes nothing
   DeleteBranchInstances();
   PushBranch(branch);
 }
@@ -108,6 +109,11 @@ void DialogDialogInstance::PopBranch() {
   }
   DialogBranchInstance* top = mBranchStack[size - 1].get();
   mBranchStack.RemoveElement(size - 1);
+  // Its background chores are popped now, before the branch below goes on:
+  // with the branch's memory kept for a running step, its destructor would
+  // pop them only after the branch below had found the same chore still
+  // requested and pushed nothing, and stop that branch's chore.
+  top->StopBGChore();
   top->DeleteItemInstance();
   DialogRunScope::Delete(top);
   Continue();
@@ -126,7 +132,9 @@ void DialogDialogInstance::DeleteBranchInstances() {
   while (mBranchStack.GetSize() > 0) {
     DialogBranchInstance* bottom = mBranchStack[0].get();
     mBranchStack.RemoveElement(0);
-    // Its item goes first: one whose begin set the branch stops there.
+    // Its chores are popped now (see PopBranch). Its item goes first: one
+    // whose begin set the branch stops there.
+    bottom->StopBGChore();
     bottom->DeleteItemInstance();
     DialogRunScope::Delete(bottom);
   }

@@ -13,7 +13,8 @@
 //
 // A dialog the resource lacks (a null element) has no branches and finishes
 // on its first Continue; SetBranch with a branch name the dialog lacks
-// changes nothing.
+// replaces the stack by a branch instance without a branch, which ends as
+// soon as it is advanced.
 //
 // Ownership: the DialogInstance owns its dialog instances; a dialog instance
 // owns the branch instances of its stack. Threads: main thread.
@@ -54,8 +55,8 @@ class DialogDialogInstance : public DialogBaseInstance<DialogDialog> {
   // The per-frame step (nothing without an active branch).
   void Update();
   // Replaces the stack by one new branch instance for the named branch
-  // (ignoring case); play starts at the next Continue. Nothing when the
-  // dialog has no such branch.
+  // (ignoring case), one without a branch when the dialog has none of that
+  // name; play starts at the next Continue.
   void SetBranch(const String& branchName);
   // Ends the line of the active branch's running item.
   void EndCurrentLine();

@@ -111,8 +111,9 @@ void DialogInstance::StartSoloItem(const String& itemName) {
 void DialogInstance::SetBranch(const String& dialogName, const String& branchName) {
   DialogResource* resource = mhDialogResource.Get();
   Ptr<DialogDialog> element = resource ? resource->FindDialogByName(dialogName) : Ptr<DialogDialog>();
-  // A dialog or branch the resource lacks changes nothing.
-  if (!element || !element->FindBranchByName(branchName)) return;
+  // A dialog the resource lacks changes nothing; a branch it lacks is the
+  // dialog instance's to handle.
+  if (!element) return;
   const DialogRunScope scope;
   DialogDialogInstance* dialog = FindDialogInstance(dialogName);
   if (!dialog) dialog = CreateDialogInstance(dialogName, String());

@@ -69,7 +69,8 @@ class DialogInstance {
   void StartDialog(const String& dialogName, const String& branchName);  // ignored by a solo item
   void StartSoloItem(const String& itemName);       // ignored once dialogs were started
   // Makes the named branch active in that dialog's instance (made when not
-  // visited yet); the active dialog does not change.
+  // visited yet); the active dialog does not change. Nothing when the
+  // resource has no such dialog.
   void SetBranch(const String& dialogName, const String& branchName);
 
   // --- Finding elements ---------------------------------------------------------------------

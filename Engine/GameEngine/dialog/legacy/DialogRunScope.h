@@ -12,11 +12,14 @@
 // outermost scope closes, after the step that was running has ended. With
 // no scope open, Delete deletes at once.
 //
-// Deferring changes no order the dialog sees: an object is always detached
-// from its owner at once, so nothing finds it any more; only its destructor
-// (its chore killed, its background chore popped, its state pruned) comes
-// when the work unwinds. A step that learns through IsDeleted that its own
-// object went meanwhile stops there instead of playing on for nobody.
+// An object is always detached from its owner at once, so nothing finds it
+// any more; only its destructor (its chore killed, its state pruned) comes
+// when the work unwinds. Whatever a later step of the same work must see
+// gone is therefore done before the deferral: the branch and item
+// instances pop their background chores first, so the branch below a popped
+// one starts its chore in the order an immediate deletion gives. A step that
+// learns through IsDeleted that its own object went meanwhile stops there
+// instead of playing on for nobody.
 //
 // Ownership: the deferred objects belong to this class until they are
 // deleted. Threads: main thread only.

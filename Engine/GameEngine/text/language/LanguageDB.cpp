@@ -246,15 +246,16 @@ LanguageRes* LanguageDB::FindOneByID(uint32_t id, LanguageDB** outDB) {
 LanguageRes* LanguageDB::FindLanguageResByID(uint32_t id, LanguageDB** outDB, bool followAlias) {
   LanguageRes* res = FindOneByID(id, outDB);
   if (!followAlias || !res || res->mIDAlias == 0) return res;
-  // Each alias step searches again; with endless chains allowed the steps
-  // go on to a line without alias, and a chain that comes back to a line it
-  // passed answers null.
+  // Each alias step searches again. One step is taken by default, which
+  // cannot loop (a line aliased to itself answers itself); with endless
+  // chains allowed the steps go on to a line without alias, and a chain that
+  // comes back to a line it passed answers null instead of looping for ever.
   const bool endless = EndlessLangAliasChains();
   std::unordered_set<uint32_t> passed{id};
   while (res && res->mIDAlias != 0) {
     const uint32_t alias = res->mIDAlias;
     if (outDB) *outDB = nullptr;
-    if (!passed.insert(alias).second) return nullptr;
+    if (endless && !passed.insert(alias).second) return nullptr;
     res = FindOneByID(alias, outDB);
     if (!endless) break;
   }

@@ -209,6 +209,7 @@ void LanguageRes::ReleaseCacheEntry() {
   HandleBase record = static_cast<HandleBase&&>(mCacheEntry);  // keeps the record alive meanwhile
   HandleObjectInfo* info = record.GetHandleObjectInfo();
   if (!info || info->mpObject != this) return;
+  info->SetNonPurgable(false);
   info->SetNotLoaded();
   info->SetObject(nullptr);
 }
@@ -342,7 +343,11 @@ int32_t LanguageRes::OnLoad(void*, MetaClassDescription*, MetaMemberDescription*
 int32_t LanguageRes::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord) {
   const int32_t result = HandleObjectInfo::AttachEmbeddedObjects(pObj, d, m, pRecord);
   if (result == eMetaOpResult_Succeeded) {
-    static_cast<LanguageRes*>(pObj)->mCacheEntry.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(pRecord));
+    // The line lives inside its database: its record is marked so the cache
+    // never picks it to unload on its own.
+    auto* record = static_cast<HandleObjectInfo*>(pRecord);
+    static_cast<LanguageRes*>(pObj)->mCacheEntry.SetHandleObjectInfo(record);
+    if (record) record->SetNonPurgable(true);
   }
   return result;
 }
