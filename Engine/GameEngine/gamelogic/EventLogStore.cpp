@@ -96,7 +96,13 @@ void EventLogStoreMgr::DeleteStore(EventLog_Store* store) {
 bool EventLogStoreMgr::Remove(const String& name) {
   auto found = mStores.find(name);
   if (found == mStores.end()) return true;
+  EventLogSuspendScope suspend;
   EventLog_Store* store = found->second;
+  // The removed log's storage is not to be saved: its record loses the
+  // mark that keeps it (and asks for its write-back).
+  if (HandleObjectInfo* info = store->mhStorage.GetHandleObjectInfo()) {
+    if (info->mpObject) info->SetNonPurgable(false);
+  }
   mStores.erase(found);
   DeleteStore(store);
   return true;

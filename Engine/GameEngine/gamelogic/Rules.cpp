@@ -96,8 +96,9 @@ void MetaBuilder<Rules>::BuildTypeDescription(MetaClassDescription& d) {
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_Serialize, &Rules::OnSerialize);
   ops.Add(eMetaOp_SetObjectName, &Rules::OnSetObjectName);
-  static MetaMemberDescription sMembers[2];
+  static MetaMemberDescription sMembers[3];
   MetaMemberList<Rules> members(d, sMembers);
   members.Add("mFlags", &Rules::mFlags);
   members.Add("mhLogicProps", &Rules::mhLogicProps);
+  members.Add("mRuleMap", &Rules::mRuleMap, eMetaMemberFlag_NotSerialized);
 }

@@ -43,8 +43,17 @@ class Rules {
 };
 
 template <> struct MetaTypeName<Rules> { static constexpr MetaName kName{"Rules"}; };
+template <> struct MetaTypeName<Rule*> { static constexpr MetaName kName{"Rule*"}; };
 
-// Extension "rules", no flags; members mFlags, mhLogicProps; ids 74, 22.
+// The pointer type of the rule map's values: no object operations, no members.
+template <> struct MetaBuilder<Rule*> {
+  static constexpr MetaObjectOperations kNoOperations{};
+  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};
+
+// Extension "rules", no flags; members mFlags, mhLogicProps and mRuleMap
+// (flag 1: the member serialiser skips it, op 74 writes the rules); ids 74, 22.
 template <> struct MetaBuilder<Rules> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -674,6 +674,14 @@ void MetaStream::EndBlock() {
   }
 }
 
+uint64_t MetaStream::GetBytesLeftInBlock() {
+  MetaStreamSection* s = mpCurrent;
+  if (!s || mMode != eMode_Read) return 0;
+  const uint64_t end = s->mBlocks.empty() ? s->mSize : s->mBlocks.back();
+  const uint64_t at = LogicalPos(*s);
+  return end > at ? end - at : 0;
+}
+
 void MetaStream::SkipToEndOfBlock() {
   MetaStreamSection* s = mpCurrent;
   if (!s || s->mBlocks.empty()) return;

@@ -126,6 +126,9 @@ class MetaStream {
   virtual void BeginBlock();                                                   // opens a size-prefixed block
   virtual void EndBlock();                                                     // closes the innermost block
   virtual void SkipToEndOfBlock();                                             // to the innermost block's end
+  // Reading: the bytes left before the innermost open block's end (the
+  // current section's end when none is open); 0 when nothing can be read.
+  virtual uint64_t GetBytesLeftInBlock();
   virtual int32_t BeginObject(void* pIgnored, MetaClassDescription* type, MetaMemberDescription* member);  // block unless flag 2; 0
   virtual void BeginKey(const char* name, int32_t index);                      // no effect
   virtual void BeginKeySymbol(const Symbol& name, int32_t index);              // no effect

@@ -121,6 +121,8 @@ String BulkDocumentRequest::ParseResponse(const String& text, const String& item
   Ptr<ResourceConcreteLocation> temp = TempLocation();
   if (!temp) return String("Parse Error");
   if (text.length() < 2 || text[0] != '{' || text[1] != '"') return String("Missing Body");
+  // Without an item key no member can be told from the next.
+  if (itemKey.empty()) return String("Parse Error");
   const size_t keyLength = itemKey.length();
   size_t p = 2;
   String manifest;
@@ -165,8 +167,9 @@ String BulkDocumentRequest::ParseResponse(const String& text, const String& item
   // A manifest of another form applies no statuses, and says so.
   if (manifest.length() < kManifestStartLength || std::memcmp(manifest.c_str(), kManifestStart, kManifestStartLength) != 0)
     return String("Parse Error");
+  // At least one entry, then more while text is left.
   size_t i = kManifestStartLength;
-  while (i + 1 < manifest.length()) {
+  do {
     i += 8;
     const size_t q = FindFrom(manifest, "\"", 1, i);
     if (q == kNone || q == i) return String("Parse Error");
@@ -186,7 +189,7 @@ String BulkDocumentRequest::ParseResponse(const String& text, const String& item
         found->second->mStatus = status;
       }
     }
-  }
+  } while (i + 1 < manifest.length());
   return String();
 }
 

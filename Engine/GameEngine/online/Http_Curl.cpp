@@ -444,6 +444,9 @@ int32_t HttpConnectTimeout(int32_t timeoutSeconds) {
   return timeoutSeconds / 2 > 1 ? timeoutSeconds / 2 : 1;
 }
 
+// No TLS lock table or locking callback is set up: the OpenSSL the build
+// requires (1.1 or later) locks internally and takes no such callback (its
+// CRYPTO_set_locking_callback does nothing), so a table would never be used.
 Http_Curl::Http_Curl() { curl_global_init(CURL_GLOBAL_DEFAULT); }
 
 Http_Curl::~Http_Curl() {

@@ -12,16 +12,18 @@ namespace {
 
 constexpr int32_t kJiraMetaOp32 = 32;  // does nothing, answers 1
 
-int32_t SerializeJiraRecords(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+using JiraRecordMap = Map<String, Ptr<JiraRecord>>;
+
+int32_t SerializeJiraKeys(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
   MetaStream* stream = static_cast<MetaStream*>(pUserData);
   if (!pObj || !stream) return eMetaOpResult_Failed;
-  JiraRecordManager& manager = *static_cast<JiraRecordManager*>(pObj);
+  JiraRecordMap& records = *static_cast<JiraRecordMap*>(pObj);
   if (!stream->BeginDebugSection()) return eMetaOpResult_Succeeded;
   int32_t result = eMetaOpResult_Succeeded;
   if (stream->GetMode() == MetaStream::eMode_Write) {
-    uint32_t count = static_cast<uint32_t>(manager.mRecords.size());
+    uint32_t count = static_cast<uint32_t>(records.size());
     stream->SerializeUInt32(&count);
-    for (const auto& entry : manager.mRecords) {
+    for (const auto& entry : records) {
       String copy = entry.first;
       stream->SerializeString(&copy);
     }
@@ -33,7 +35,7 @@ int32_t SerializeJiraRecords(void* pObj, MetaClassDescription*, MetaMemberDescri
       for (int32_t i = 0; i < n && !stream->HasReadFault(); ++i) {
         String key;
         stream->SerializeString(&key);
-        if (!stream->HasReadFault()) manager.mRecords[key] = Ptr<JiraRecord>(new JiraRecord);
+        if (!stream->HasReadFault()) records[key] = Ptr<JiraRecord>(new JiraRecord);
       }
       if (stream->HasReadFault()) result = eMetaOpResult_Failed;
     }
@@ -42,13 +44,39 @@ int32_t SerializeJiraRecords(void* pObj, MetaClassDescription*, MetaMemberDescri
   return result;
 }
 
+// The members; a manager written before the map had a member block left its
+// own block empty, with the keys alone in the debug section.
+int32_t SerializeJiraRecordManager(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+  MetaStream* stream = static_cast<MetaStream*>(pUserData);
+  if (!pObj || !stream) return eMetaOpResult_Failed;
+  if (stream->GetMode() == MetaStream::eMode_Read && stream->GetBytesLeftInBlock() == 0) {
+    return SerializeJiraKeys(&static_cast<JiraRecordManager*>(pObj)->mRecords, nullptr, nullptr, pUserData);
+  }
+  return Meta::SerializeMembers(pObj, d, m, pUserData);
+}
+
 }  // namespace
+
+MetaClassDescription* JiraRecordManager::GetTypeDescription() const { return ::GetTypeDescription<JiraRecordManager>(); }
+
+void MetaBuilder<JiraRecordMap>::BuildTypeDescription(MetaClassDescription& d) {
+  static MetaMemberDescription sMembers[1];
+  static MetaOperationDescription sOperations[4];
+  d.AddFlags(eMetaClassFlag_Container);
+  MetaMemberList<JiraRecordMap> members(d, sMembers);
+  ContainerMeta::AddContainerBase(members);
+  MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_Serialize, &SerializeJiraKeys);
+  operations.Add(eMetaOp_PostSerialize, &ContainerMeta::PostSerializeMap<String, Ptr<JiraRecord>, std::less<String>>);
+  operations.Add(eMetaOp_AddToCRC32, &ContainerMeta::MapAddToCRC32<String, Ptr<JiraRecord>, std::less<String>>);
+  operations.Add(eMetaOp_Equivalence, &ContainerMeta::MapEquivalence<String, Ptr<JiraRecord>, std::less<String>>);
+}
 
 void MetaBuilder<JiraRecordManager>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaOperationDescription sOperations[2];
   static MetaMemberDescription sMembers[1];
   MetaOperationList operations(d, sOperations);
-  operations.Add(eMetaOp_Serialize, &SerializeJiraRecords);
+  operations.Add(eMetaOp_Serialize, &SerializeJiraRecordManager);
   operations.Add(kJiraMetaOp32, &Meta::Handled);
   MetaMemberList<JiraRecordManager>(d, sMembers).Add("mRecords", &JiraRecordManager::mRecords);
 }

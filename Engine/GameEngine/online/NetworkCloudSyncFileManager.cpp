@@ -228,11 +228,12 @@ void NetworkCloudSyncFileManager::OnSyncResponse(HttpRequestJob* job, void* cont
   delete request;
 }
 
+// An answer's own report: the completion, then the final progress call with
+// no byte counts (those belong to a sync's transfers).
 void NetworkCloudSyncFileManager::Report(CloudLocation& location, const String& error, bool flag) {
   if (location.mCompletionCallback)
     location.mCompletionCallback(location.mName, error, flag, location.mCompletionUserData);
-  if (location.mProgressCallback)
-    location.mProgressCallback(location.mName, true, location.mDoneBytes, location.mTotalBytes, location.mProgressUserData);
+  if (location.mProgressCallback) location.mProgressCallback(location.mName, true, 0, 0, location.mProgressUserData);
 }
 
 void NetworkCloudSyncFileManager::HandleAnswer(const Answer& answer) {
@@ -244,16 +245,13 @@ void NetworkCloudSyncFileManager::HandleAnswer(const Answer& answer) {
   bool noDocument = false;
   bool failed = false;
   if (!answer.mError.empty()) {
-    r = answer.mError;
-    failed = true;
+    // A request that brought no answer holds no document of the location.
+    noDocument = true;
   } else {
     r = ReadSyncDocument(answer.mBody, answer.mHeaders, location->mName, body, noDocument, failed);
   }
   if (noDocument) {
-    if (location->mCompletionCallback)
-      location->mCompletionCallback(location->mName, r, false, location->mCompletionUserData);
-    if (location->mProgressCallback)
-      location->mProgressCallback(location->mName, true, 0, 0, location->mProgressUserData);
+    Report(*location, String("NoDocument"), false);
     return;
   }
   if (failed) {
@@ -303,11 +301,14 @@ bool NetworkCloudSyncFileManager::StartTransfers(CloudLocation& location) {
   }
   location.mTotalBytes = 0;
   location.mDoneBytes = 0;
+  location.mpLastTransferFile = nullptr;
   location.mLastTransferBytes = 0;
+  location.mDownloadBase.clear();
   for (auto& [name, file] : location.mFiles) {
     if (file.mAction == eCloudActionUpload || file.mAction == eCloudActionDownload) {
       location.mPendingTransfers += 1;
       location.mTotalBytes += file.mAction == eCloudActionUpload ? file.mSize : file.mServerSize - file.mSize;
+      if (file.mAction == eCloudActionDownload) location.mDownloadBase[&file] = file.mSize;
       ResourceUserSpace::TransferRequest request;
       request.mpFile = &file;
       request.mpSyncRecord = &location;
@@ -327,9 +328,17 @@ bool NetworkCloudSyncFileManager::StartTransfers(CloudLocation& location) {
   return true;
 }
 
-bool NetworkCloudSyncFileManager::OnTransferProgress(CloudFileInfo*, int64_t now, int64_t, void* user) {
+// Progress is counted for downloads only, while their size is known: an
+// upload's counters are those of the service's short answer.
+bool NetworkCloudSyncFileManager::OnTransferProgress(CloudFileInfo* file, int64_t now, int64_t total, void* user) {
   auto* location = static_cast<CloudLocation*>(user);
-  if (!location) return false;
+  if (!location || !file || total <= 0) return false;
+  const auto base = location->mDownloadBase.find(file);
+  if (base == location->mDownloadBase.end()) return false;
+  if (location->mpLastTransferFile != file) {
+    location->mpLastTransferFile = file;
+    location->mLastTransferBytes = base->second;
+  }
   location->mDoneBytes += now - location->mLastTransferBytes;
   location->mLastTransferBytes = now;
   if (!location->mProgressCallback) return false;
@@ -341,7 +350,6 @@ void NetworkCloudSyncFileManager::OnTransferComplete(CloudFileInfo*, const Strin
   auto* location = static_cast<CloudLocation*>(user);
   if (!location || (location->mFlags & eCloudTransferFailed)) return;
   location->mPendingTransfers -= 1;
-  location->mLastTransferBytes = 0;
   if (!error.empty()) {
     location->mFlags |= eCloudTransferFailed;
     location->mErrorText = error;

@@ -30,6 +30,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -83,7 +84,14 @@ struct CloudLocation {
   int64_t mTotalBytes = 0;       // bytes of the current sync's transfers
   int64_t mDoneBytes = 0;        // of those, done; written by the transfer thread while transfers run
   String mPendingResponse;       // applied response with actions left; the manifest once they are done
-  int64_t mLastTransferBytes = 0;  // the running transfer's last reported byte count
+  // The running download and its last reported byte count, which starts at
+  // the file's local size before the download (kept per file in
+  // mDownloadBase when the transfers are queued): the done count grows by
+  // the download's growth over the old file, as the total counted it.
+  // Written by the transfer thread only while transfers run.
+  const CloudFileInfo* mpLastTransferFile = nullptr;
+  int64_t mLastTransferBytes = 0;
+  std::map<const CloudFileInfo*, int64_t> mDownloadBase;
   uint32_t mGeneration = 0;      // tells a request's answer from one for an erased namesake
 };
 

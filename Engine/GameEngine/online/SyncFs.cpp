@@ -570,8 +570,20 @@ Manager& Manager::Get() {
 Manager* Manager::Find() { return sManager; }
 
 void Manager::Destroy() {
-  delete sManager;
+  Manager* manager = sManager;
   sManager = nullptr;
+  if (!manager) return;
+  if (!manager->Reset()) {
+    // The job's worker still runs on this manager, its file system and its
+    // job record (HTTP had its own wait already): freeing them would free
+    // them under it. The manager is left behind, inert, for the worker to
+    // finish on; the process is ending.
+    std::lock_guard<std::recursive_mutex> lock(manager->mLock);
+    manager->mbLeftBehind = true;
+    manager->mQueue.clear();
+    return;
+  }
+  delete manager;
 }
 
 Manager::Manager() = default;
@@ -631,7 +643,7 @@ void Manager::ScanManifests() {
   }
 }
 
-void Manager::Reset() {
+bool Manager::Reset() {
   SetCancelRequested(true);
   {
     // A running job works on a file system: it ends first.
@@ -641,7 +653,7 @@ void Manager::Reset() {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
       lock.lock();
     }
-    if (mbBusy && !mJob.mbDone.load(std::memory_order_acquire)) return;
+    if (mbBusy && !mJob.mbDone.load(std::memory_order_acquire)) return false;
     mbBusy = false;
     mJob.mpFileSystem = nullptr;
     mJob.mpTarget = nullptr;
@@ -651,6 +663,7 @@ void Manager::Reset() {
   for (auto& [name, fileSystem] : mFileSystems) delete fileSystem;
   mFileSystems.clear();
   mbInitialized = false;
+  return true;
 }
 
 FileSystem* Manager::GetOrCreateFileSystem(const String& name) {
@@ -677,6 +690,7 @@ void Manager::QueueRequest(const String& name, const String& completion, const S
 
 void Manager::Update() {
   std::lock_guard<std::recursive_mutex> lock(mLock);
+  if (mbLeftBehind) return;
   if (mbBusy && mJob.mbDone.load(std::memory_order_acquire)) {
     FinishJob();
     mbBusy = false;

@@ -165,13 +165,18 @@ class Manager : public Periodic {
  public:
   static Manager& Get();                        // made on first use; Initialize runs lazily
   static Manager* Find();                       // null until first used
-  static void Destroy();                        // at engine shutdown: ends the job, frees everything
+  // At engine shutdown: ends the job, frees everything. A job still running
+  // after the reset's wait keeps the manager: it is left behind, inert.
+  static void Destroy();
 
   // Builds the folders and file systems from the user data folder; false
   // (nothing made) when there is none.
   bool Initialize();
   bool EnsureInitialized();                     // Initialize once
-  void Reset();
+  // Cancels and waits for the running job, then frees the file systems and
+  // folders; false (nothing freed) when the job is still running after the
+  // wait.
+  bool Reset();
   FileSystem* GetOrCreateFileSystem(const String& name);   // null for a name that is no plain file name
   void QueueRequest(const String& name, const String& completion, const String& progress);
   void Update() override;                       // each frame: finishes the job, starts the next
@@ -225,6 +230,7 @@ class Manager : public Periodic {
   Map<String, FileSystem*> mFileSystems;
   HttpHeaders mHeaders;
   bool mbBusy = false;
+  bool mbLeftBehind = false;                    // Destroy let go of it while a job ran: it does nothing more
   std::vector<Request> mQueue;
   std::recursive_mutex mLock;
   Job mJob;

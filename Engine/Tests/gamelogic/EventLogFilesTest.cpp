@@ -178,7 +178,10 @@ TEST_F(EventLogFilesTest, TheRegistryReplacesAStoreOfTheSameNameAndRemovesWithou
   Record("n", 1);
   EXPECT_EQ(a.Get()->GetCurrentPage(), nullptr) << "the replaced store records nothing";
   ASSERT_NE(b.Get()->GetCurrentPage(), nullptr);
+  // The removed log's storage loses the mark that keeps it for a save.
+  b.GetHandleObjectInfo()->SetNonPurgable(true);
   EXPECT_TRUE(stores.Remove(String("log")));
+  EXPECT_FALSE(b.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
   EXPECT_TRUE(stores.Remove(String("none")));
   Record("n", 2);
   EXPECT_EQ(b.Get()->GetCurrentPage()->GetEventCount(), 1);

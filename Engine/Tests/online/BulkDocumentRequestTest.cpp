@@ -78,6 +78,7 @@ TEST_F(BulkDocumentRequestTest, AnswersAreCutIntoStoredDocumentsAndStatuses) {
       {"empty name", "{\"" + kKey + "\":1}", "Parse Error", 0, "", nullptr},
       {"manifest of another form", "{\"" + kKey + "a\":1,\"" + kKey + "manifest\":{\"list\":[]}}", "Parse Error", 2, "", "1"},
       {"manifest without statuses", "{\"" + kKey + "manifest\":{\"doclist\":[{\"doc\":\"a", "Parse Error", 0, "", nullptr},
+      {"manifest without an entry", "{\"" + kKey + "manifest\":{\"doclist\":[]}", "Parse Error", 0, "", nullptr},
   };
   for (const auto& c : cases) {
     mTemp->DeleteResource(Symbol("IN_a"));
@@ -100,6 +101,11 @@ TEST_F(BulkDocumentRequestTest, AnswersAreCutIntoStoredDocumentsAndStatuses) {
     EXPECT_EQ(Text(request.ReadDocument(String("b"), text)), "Missing") << "never received";
     EXPECT_EQ(Text(request.ReadDocument(String("zz"), text)), "Missing");
   }
+  // An answer without an item key cannot be cut into its members.
+  BulkDocumentRequest keyless;
+  ASSERT_TRUE(keyless.AddDocument(String("a"), String("{}")));
+  const std::string answer = BulkAnswer("", {{"a", "1"}}, {{"a", "success"}});
+  EXPECT_EQ(Text(keyless.ParseResponse(String(answer.c_str()), String())), "Parse Error");
 }
 
 TEST_F(BulkDocumentRequestTest, HostileNamesAreRefusedAndNothingLeavesTheFolder) {

@@ -31,6 +31,10 @@ class CloudSyncTest : public onlinetest::LoopbackServicesFixture {
   void AddRoutes(loopback::Server& server) override {
     server.Post("/api/1/cloudsync/", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
+      if (mbRefuse) {
+        res.status = 503;
+        return;
+      }
       // One location per request: {"<name>":<request>}; the answer is a bulk body.
       const size_t colon = req.body.find("\":");
       const std::string name = colon == std::string::npos ? std::string() : req.body.substr(2, colon - 2);
@@ -69,6 +73,16 @@ class CloudSyncTest : public onlinetest::LoopbackServicesFixture {
 
   static void Done(const String&, const String& error, bool flag, void* user) {
     static_cast<CloudSyncTest*>(user)->mReports.push_back(Report{Text(error), flag});
+  }
+  struct Progress {
+    bool mFinished;
+    int64_t mDone, mTotal;
+  };
+  static bool Progressed(const String&, bool finished, int64_t done, int64_t total, void* user) {
+    auto* test = static_cast<CloudSyncTest*>(user);
+    std::lock_guard<std::mutex> lock(test->mLock);
+    test->mProgress.push_back(Progress{finished, done, total});
+    return false;
   }
   // Runs frames until `count` reports arrived.
   bool Pump(size_t count) {
@@ -115,6 +129,8 @@ class CloudSyncTest : public onlinetest::LoopbackServicesFixture {
 
   std::string mAnswer;
   std::string mStatus = "success";
+  bool mbRefuse = false;
+  std::vector<Progress> mProgress;
   std::map<std::string, std::string> mBlobs;
   Ptr<ResourceConcreteLocation> mUser;
   NetworkCloudSyncFileManager* mManager = nullptr;
@@ -180,6 +196,53 @@ TEST_F(CloudSyncTest, ALocationUploadsDownloadsAndDeletes) {
   EXPECT_EQ(mReports[1].mError, "");
   EXPECT_FALSE(mReports[1].mFlag);
   EXPECT_EQ(mManager->GetLocalSize(String("saves")), 5 + static_cast<int64_t>(bee.size()));
+}
+
+// A download's progress counts from the file's old local size, as the
+// total does, so the fraction never passes 1; an answer's own report passes
+// no counts; a request that brought no answer reports "NoDocument".
+TEST_F(CloudSyncTest, ProgressCountsDownloadsFromTheOldFileAndAnswersReportNoCounts) {
+  const std::string old(6000, 'o');
+  const std::string fresh(9000, 'n');
+  Store("big.save", old);
+  Set<String> patterns;
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, patterns));
+  SetAnswer(Answer(File("big.save", "download", fresh), 1));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, &Progressed, this));
+  ASSERT_TRUE(Pump(1));
+  EXPECT_EQ(mReports[0].mError, "");
+  EXPECT_EQ(mFolder.Read("user/big.save"), fresh);
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_FALSE(mProgress.empty());
+    for (const Progress& p : mProgress) {
+      EXPECT_EQ(p.mTotal, 3000);
+      EXPECT_LE(p.mDone, p.mTotal);
+    }
+    EXPECT_TRUE(mProgress.back().mFinished);
+    EXPECT_EQ(mProgress.back().mDone, 3000);
+    mProgress.clear();
+  }
+
+  // Nothing to do: the answer's report passes no counts.
+  SetAnswer(Answer(File("big.save", "noaction", fresh), 1));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, &Progressed, this));
+  ASSERT_TRUE(Pump(2));
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_EQ(mProgress.size(), 1u);
+    EXPECT_TRUE(mProgress[0].mFinished);
+    EXPECT_EQ(mProgress[0].mDone, 0);
+    EXPECT_EQ(mProgress[0].mTotal, 0);
+    mProgress.clear();
+    mbRefuse = true;
+  }
+
+  // No answer: no document of the location.
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, &Progressed, this));
+  ASSERT_TRUE(Pump(3));
+  EXPECT_EQ(mReports[2].mError, "NoDocument");
+  EXPECT_FALSE(mReports[2].mFlag);
 }
 
 TEST_F(CloudSyncTest, ConflictsAndHostileVerdictsAreRefused) {

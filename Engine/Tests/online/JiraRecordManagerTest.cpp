@@ -91,6 +91,50 @@ TEST(JiraRecordManager, RepeatedKeysReplaceAndAZeroCountKeepsWhatIsHeld) {
   }
 }
 
+// Inside an owner's block the record map stands as an empty member block,
+// while the keys go to the debug section; a manager whose block holds
+// nothing (the older layout) still reads its keys.
+TEST(JiraRecordManager, TheRecordMapHasAMemberBlockAndOlderBlocksStillRead) {
+  JiraRecordManager written;
+  written.mRecords[String("A-1")] = Ptr<JiraRecord>(new JiraRecord);
+  uint64_t blockBytes = 0;
+  const Ptr<DataStream> data = WriteNested([&](MetaStream& s) {
+    s.BeginBlock();
+    const uint64_t start = s.GetPos();
+    EXPECT_EQ(Serialize(written, s), eMetaOpResult_Succeeded);
+    blockBytes = s.GetPos() - start;
+    s.EndBlock();
+  });
+  EXPECT_EQ(blockBytes, 4u) << "the map's own empty block";
+  JiraRecordManager read;
+  ReadNested(data, [&](MetaStream& s) {
+    s.BeginBlock();
+    EXPECT_EQ(Serialize(read, s), eMetaOpResult_Succeeded);
+    s.EndBlock();
+  });
+  EXPECT_EQ(read.mRecords.count(String("A-1")), 1u);
+
+  const Ptr<DataStream> older = WriteNested([&](MetaStream& s) {
+    s.BeginBlock();
+    s.EndBlock();
+    ASSERT_TRUE(s.BeginDebugSection());
+    uint32_t count = 1;
+    s.SerializeUInt32(&count);
+    String key("OLD-1");
+    s.SerializeString(&key);
+    s.EndDebugSection();
+  });
+  JiraRecordManager fromOlder;
+  ReadNested(older, [&](MetaStream& s) {
+    s.BeginBlock();
+    EXPECT_EQ(Serialize(fromOlder, s), eMetaOpResult_Succeeded);
+    s.EndBlock();
+    EXPECT_FALSE(s.HasReadFault());
+  });
+  EXPECT_EQ(fromOlder.mRecords.count(String("OLD-1")), 1u);
+  EXPECT_EQ(fromOlder.GetTypeDescription(), GetTypeDescription<JiraRecordManager>());
+}
+
 TEST(JiraRecordManager, CopiesShareTheirRecords) {
   JiraRecordManager a;
   a.mRecords[String("A-1")] = Ptr<JiraRecord>(new JiraRecord);
