@@ -80,13 +80,6 @@ struct Procedural_LookAt_InstanceData {
   WeakPtr<Agent> mpHostAgent;                       // the agent that looks
 };
 
-// The weak agent reference of the instance data, described as a member: a
-// copy shares the weak slot, a destroyed one lets go of it; nothing stored.
-template <> struct MetaTypeName<WeakPtr<Agent>> { static constexpr MetaName kName{"WeakPtr<Agent>"}; };
-template <> struct MetaBuilder<WeakPtr<Agent>> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
-
 // The look-at's value: a Transform for the private node, or one bone of a
 // skeleton pose.
 class Procedural_LookAt_Value : public AnimatedValueInterface<Transform> {

@@ -204,7 +204,6 @@ class NavCam : public Animation, public ObjOwner, public ListNode<NavCam, 0> {
 
 template <> struct MetaTypeName<NavCam::EnumMode> { static constexpr MetaName kName{"NavCam::EnumMode"}; };
 template <> struct MetaTypeName<NavCam> { static constexpr MetaName kName{"NavCam"}; };
-template <> struct MetaTypeName<WeakPtr<Agent>> { static constexpr MetaName kName{"WeakPtr<Agent>"}; };
 template <> struct MetaTypeName<SingleContributionValue> {
   static constexpr MetaName kName{"SingleContributionValue<float>"};
 };
@@ -222,12 +221,6 @@ template <> struct MetaBuilder<NavCam> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);
-};
-
-// The target's reference: no flags, no members; a copy shares the weak
-// slot, a destroyed reference lets go of it.
-template <> struct MetaBuilder<WeakPtr<Agent>> {
-  static void BuildTypeDescription(MetaClassDescription&) {}
 };
 
 template <> struct MetaBuilder<SingleContributionValue> {

@@ -149,6 +149,7 @@ class Agent : public WeakPointerID, public ListNode<Agent, 0>, public ListNode<A
 };
 
 template <> struct MetaTypeName<Agent> { static constexpr MetaName kName{"Agent"}; };
+template <> struct MetaTypeName<WeakPtr<Agent>> { static constexpr MetaName kName{"WeakPtr<Agent>"}; };
 
 // Members mName, mNameSymbol, mpNode, mpScene, mhAgentProps,
 // mAgentTransientProps, mhRuntimeProps, mbHidden, mbReferenced,
@@ -156,4 +157,11 @@ template <> struct MetaTypeName<Agent> { static constexpr MetaName kName{"Agent"
 template <> struct MetaBuilder<Agent> {
   static constexpr const MetaObjectOperations* kObjectOperations = nullptr;
   static void BuildTypeDescription(MetaClassDescription& d);
+};
+
+// A weak agent reference as a member (a navigation camera's target, a
+// look-at's host): no flags, no members; a copy shares the weak slot, a
+// destroyed reference lets go of it.
+template <> struct MetaBuilder<WeakPtr<Agent>> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };
