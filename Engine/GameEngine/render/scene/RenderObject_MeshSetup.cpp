@@ -412,6 +412,10 @@ void RenderObject_Mesh::SetupLightGroups() {
       }
     }
     t.mLightGroupInstanceIndex = index;
+    // The lights are chosen for the texture's extent and by its flags: an
+    // instance left at radius 0 would miss a light that reaches the mesh but
+    // not its agent's origin.
+    MergeTextureIntoLightGroupInstance(mLightGroupInstances[index], t);
   }
   auto bind = [this](MeshInstance& instance) {
     D3DMesh* mesh = instance.GetMesh();
