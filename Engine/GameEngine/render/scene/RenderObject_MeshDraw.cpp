@@ -12,9 +12,11 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "platform/base/FrameTimer.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
@@ -338,7 +340,7 @@ bool RenderObject_Mesh::UpdateVelocity(Camera* camera) {
 // --- The frame --------------------------------------------------------------------------------------
 
 void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
-  if (!mbDraw || !context || !context->mpFrame) return;
+  if (!mbDraw || !context || !context->mpFrame || !ProgramServices::HasGameWindow()) return;
   PrepareToDraw();
   if (mMeshInstanceList.GetSize() == 0 && !mBaseMeshInstance.GetMesh()) return;
   LinearHeap* heap = context->mpFrame->GetHeap();

@@ -16,8 +16,10 @@
 #include "handles/HandleTable.h"
 #include "platform/program/GameEngine.h"
 #include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/GameWindowAnswer.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObjectHooks.h"
@@ -166,6 +168,7 @@ class MeshAgentFixture : public SceneFixture {
     PropertySet::ProcessDeferredCallbacks();
   }
 
+  rendertest::GameWindowAnswer mWindow;   // meshes draw only while a game window exists
   Handle<PropertySet> mModules[eModuleCount];
   std::vector<Handle<D3DMesh>> mMeshes;
   std::vector<Handle<PropertySet>> mMeshProps;

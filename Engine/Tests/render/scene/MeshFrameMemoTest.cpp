@@ -69,6 +69,26 @@ TEST_F(MeshFrameMemoTest, CullingFollowsEveryMoveOfTheObjectOrTheCamera) {
   }
 }
 
+// Without a game window a mesh records nothing and updates nothing; it
+// draws again once a window answers.
+TEST_F(MeshFrameMemoTest, WithoutAGameWindowNothingIsRecorded) {
+  RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_NE(block, nullptr);
+  Camera* camera = TheCamera();
+  ASSERT_NE(camera, nullptr);
+  Find("block")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+  ASSERT_EQ(block->mLightGroupInstances.GetSize(), 1);
+  for (const bool window : {false, true}) {
+    ProgramServices::WindowQueries queries;
+    if (window) queries.mHasWindow = [] { return true; };
+    ProgramServices::SetWindowQueries(queries);
+    OneViewFrame frame(mScene);
+    frame.Record(camera);
+    EXPECT_EQ(frame.FirstDraw() != nullptr, window) << window;
+    EXPECT_EQ(block->mLightGroupInstances[0].mbNeedsUpdate, !window) << "lights chosen: " << window;
+  }
+}
+
 // Instances that hold no light read one copy of their lights per frame; a
 // later frame has its own copy with the same values.
 TEST_F(MeshFrameMemoTest, UnlitInstancesShareOneLightBlockPerFrame) {
