@@ -152,12 +152,16 @@ class ShadowFrameTest : public DeviceFixture {
       for (RenderInst* i : insts) {
         const R7RenderStateBlock& s = i->mRenderState;
         EXPECT_EQ(s.GetField(Field::eCullMode), 0u) << "a culled screen quad marks and applies nothing";
-        if (s.GetField(Field::eStencilPass) == 2)
+        const std::string name = i->mpDebugName ? i->mpDebugName : "";
+        if (s.GetField(Field::eStencilPass) == 2) {
           out += 'M';
-        else if (s.GetField(Field::eStencilPass) == 1)
+        } else if (s.GetField(Field::eStencilPass) == 1) {
           out += 'C';
-        else
+          EXPECT_EQ(name, "Clear Cascade Stencil");
+        } else {
           out += 'A';
+          EXPECT_EQ(name, std::string("Apply Shadow \"") + mLights.front()->GetAgentName().AsString().c_str() + "\"");
+        }
       }
     }
     return out;
