@@ -386,6 +386,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Vertex-array variant 4: variant 0 with the vertex-lighting stream
     // taking over the colour slot; nothing without either.
     void BuildVertexLightingArray();
+    // Makes the texture of every texture instance the mesh names present
+    // (loaded now), so the first frame does not wait for them.
+    void TouchTextures();
 
     RenderObject_Mesh* mpOwner = nullptr;
     Sphere mBoundingSphere;

@@ -9,6 +9,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "platform/base/FrameTimer.h"
 #include "render/device/MaterialParameters.h"
+#include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
@@ -85,11 +86,27 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, DCArray<Sy
   if (mesh->mVertexAnimations.GetSize() > 0) mVertexAnimationInstances.Reserve(mesh->mVertexAnimations.GetSize());
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
     TriangleSetInstance* set = mTriangleSets.AddDefault();
-    if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
+    if (!set) continue;
+    owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
+    // The effects are made present once (a handle lends its object without
+    // counting it, so there is no reference to drop).
+    for (const Handle<R7EffectBinary>& effect : set->mEffects) (void)effect.GetHandleObjectPointer();
   }
   for (int32_t i = 0; i < mesh->mVertexAnimations.GetSize(); ++i) mVertexAnimationInstances.AddDefault();
   CreateAnimatedStreams(*mesh);
   mbSetUp = true;
+}
+
+void RenderObject_Mesh::MeshInstance::TouchTextures() {
+  if (!mpOwner) return;
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+    const DCArray<TextureInstance>& textures = mpOwner->mTextureInstances[slot];
+    for (const int32_t index : mTextureIndices[slot]) {
+      // Loads the texture when it is not present; the handle lends the
+      // object without a counted reference, so there is none to drop.
+      if (index >= 0 && index < textures.GetSize()) (void)textures[index].mhTexture.GetHandleObjectPointer();
+    }
+  }
 }
 
 void RenderObject_Mesh::MeshInstance::Release() {
@@ -172,7 +189,9 @@ void RenderObject_Mesh::PrepareToDraw() {
       for (const Symbol* key = keys.begin(); key != last; ++key) props->CallKeyCallbacks(*key, nullptr);
     }
     auto choose = [this](MeshInstance& instance) {
-      if (instance.mbVisible && instance.GetMesh()) ChooseMeshInstanceEffects(instance);
+      if (!instance.mbVisible || !instance.GetMesh()) return;
+      instance.TouchTextures();
+      ChooseMeshInstanceEffects(instance);
     };
     choose(mBaseMeshInstance);
     for (MeshInstance& instance : mMeshInstanceList) choose(instance);
