@@ -443,10 +443,20 @@ void RenderObject_Mesh::SetupLightGroups() {
       const int32_t diffuse = mesh->mTriangleSets[i].mTxIndex[0];
       TriangleSetInstance& set = instance.mTriangleSets[i];
       set.mLightGroupInstanceIndex = -1;
+      set.mParameters.SetBuffer(BufferLights, nullptr, 0);  // the old instances' buffers are gone
       if (diffuse < 0 || diffuse >= instance.mTextureIndices[0].GetSize()) continue;
       const int32_t texture = instance.mTextureIndices[0][diffuse];
       if (texture >= 0 && texture < mTextureInstances[0].GetSize())
         set.mLightGroupInstanceIndex = mTextureInstances[0][texture].mLightGroupInstanceIndex;
+      const int32_t lights = set.mLightGroupInstanceIndex;
+      if (lights < 0 || lights >= mLightGroupInstances.GetSize()) continue;
+      // The set reads its lights from one of its light-group instance's two
+      // buffers (without or with a light map). Every light-group instance
+      // is made by now: none moves again until the next set-up.
+      const bool lightMapped = mesh->mTriangleSets[i].mTxIndex[1] >= 0;
+      R7EffectParameterBuffer* buffer = mLightGroupInstances[lights].GetLightBuffer(
+          lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal, true);
+      if (buffer) set.mParameters.SetBuffer(BufferLights, buffer, 0);
     }
   };
   bind(mBaseMeshInstance);

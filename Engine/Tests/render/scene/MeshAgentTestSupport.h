@@ -43,6 +43,29 @@ inline const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
   return nullptr;
 }
 
+// The "BufferLights" values a draw reads: the newest table of the chain
+// that binds them, as a block of its own or in a buffer (a light-group
+// instance's, written in place when the frame has no upload list); null
+// when none binds them.
+inline const float* FindLights(const EffectParameterChain& chain) {
+  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent) {
+    const int32_t index = c->mpTable->FindIndex(BufferLights);
+    if (index < 0) continue;
+    const EffectParameterTable::Word* slot = c->mpTable->GetSlot(index);
+    switch (c->mpTable->GetKind(index)) {
+      case EffectParameterTable::eBinding_Block:
+        return EffectParameterTable::SlotBlock(slot);
+      case EffectParameterTable::eBinding_Buffer: {
+        const R7EffectParameterBuffer* buffer = EffectParameterTable::SlotBuffer(slot);
+        return buffer ? buffer->GetStorage() + EffectParameterTable::SlotOffset(slot) : nullptr;
+      }
+      default:
+        break;
+    }
+  }
+  return nullptr;
+}
+
 // One frame of a scene seen through one camera: the frame with its scene,
 // a view with the default passes that has collected the scene's render
 // objects, and the submit that records their draws. Callers that need a step
