@@ -535,7 +535,8 @@ bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool
     params.mReflectionScale = mbLightEnvReflectionEnable ? 6.0f : 0.0f;
   }
   bool written = true;
-  for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
+  // The light-mapped buffer first, then the normal one.
+  for (const int32_t b : {LightGroupInstance::eBlock_LightMap, LightGroupInstance::eBlock_Normal}) {
     R7EffectParameterBuffer* buffer = instance.GetLightBuffer(b, false);
     if (!buffer) continue;
     // The buffer is written through the frame's upload list, so frames in
