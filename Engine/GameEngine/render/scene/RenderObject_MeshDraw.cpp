@@ -1048,8 +1048,8 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     s.mDirty &= ~uint32_t(eDirty_RenderState);
   }
 
-  // The lights: the block of the set's light-group instance for sets with
-  // or without a light map, and that block's lighting variance.
+  // The lights: the buffer of the set's light-group instance for sets with
+  // or without a light map, and that buffer's lighting variance.
   R7EffectParameterBuffer* lights = FindLightBuffer(*this, set, s);
   const int32_t lightBlock = set.mTxIndex[1] >= 0 ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
   const uint32_t lightingVariance = lights ? mLightGroupInstances[s.mLightGroupInstanceIndex].mVariance[lightBlock] : 0;
