@@ -308,9 +308,7 @@ TEST_F(MeshModuleTest, AMeshIsLitByTheLightsOfItsGroup) {
   // The draw reads the lamp from its own lights block.
   RenderInst* inst = frame.FirstDraw();
   ASSERT_NE(inst, nullptr);
-  const float* block = nullptr;
-  for (const EffectParameterChain* c = &inst->mChain; c && c->mpTable && !block; c = c->mpParent)
-    block = c->mpTable->GetBlock(BufferLights);
+  const float* block = meshtest::FindLights(inst->mChain);
   ASSERT_NE(block, nullptr);
   EXPECT_EQ(block[8 + 3], 2.0f) << "slot 0's x position in the last component";
   EXPECT_EQ(block[92 + 3], 1.0f) << "its red";

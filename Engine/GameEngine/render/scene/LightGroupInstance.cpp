@@ -4,10 +4,33 @@
 #include <cmath>
 #include <iterator>
 
+#include "render/device/R7EffectParameterBuffer.h"
+#include "render/scene/ObjectLightEnvironment.h"
 #include "scene/LightGroup.h"
 #include "scene/LightInstance.h"
 
-LightGroupInstance::~LightGroupInstance() { LeaveGroup(); }
+LightGroupInstance::~LightGroupInstance() {
+  LeaveGroup();
+  // Frames still in flight may read the buffers: they go once those are done.
+  for (R7EffectParameterBuffer*& buffer : mpLightBuffers) {
+    R7RenderResource::Destroy(buffer);
+    buffer = nullptr;
+  }
+}
+
+R7EffectParameterBuffer* LightGroupInstance::GetLightBuffer(int32_t block, bool create) {
+  if (block < 0 || block >= eBlockCount) return nullptr;
+  R7EffectParameterBuffer*& buffer = mpLightBuffers[block];
+  if (buffer || !create) return buffer;
+  auto* made = new R7EffectParameterBuffer();
+  // The block the light environment writes: the "BufferLights" layout.
+  if (!made->Allocate(ObjectLights::kBlockFloats, -1)) {
+    R7RenderResource::Destroy(made);
+    return nullptr;
+  }
+  buffer = made;
+  return buffer;
+}
 
 // --- Group binding ------------------------------------------------------------------------------
 

@@ -31,6 +31,7 @@
 
 class LightGroup;
 class LightInstance;
+class R7EffectParameterBuffer;
 
 class LightGroupInstance : public ListNode<LightGroupInstance, 0> {
  public:
@@ -66,9 +67,11 @@ class LightGroupInstance : public ListNode<LightGroupInstance, 0> {
   };
 
   LightGroupInstance() = default;
-  LightGroupInstance(const LightGroupInstance&) : LightGroupInstance() {}  // a copy belongs to no group
+  // A copy belongs to no group and owns no light buffers (its owner makes
+  // its own on first use).
+  LightGroupInstance(const LightGroupInstance&) : LightGroupInstance() {}
   LightGroupInstance& operator=(const LightGroupInstance&) = delete;
-  virtual ~LightGroupInstance();                            // leaves the group
+  virtual ~LightGroupInstance();                            // leaves the group; the buffers go (deferred)
 
   void SetGroup(LightGroup* group);                         // leaves the current group, joins group
   void LeaveGroup();                                        // unregisters and resets
@@ -93,7 +96,13 @@ class LightGroupInstance : public ListNode<LightGroupInstance, 0> {
 
   int32_t GetSlotCount() const;                             // the slots holding a light
 
+  // The "BufferLights" parameter buffer of a block (eBlock_Normal: triangle
+  // sets without a light map, eBlock_LightMap: with one); made on first use
+  // when `create` is set, else null until then. Null when none could be had.
+  R7EffectParameterBuffer* GetLightBuffer(int32_t block, bool create);
+
   // Members in declaration order.
+  R7EffectParameterBuffer* mpLightBuffers[eBlockCount] = {};  // owned; see GetLightBuffer
   LightSlot mSlots[kSlotCount];
   DCArray<SHLightEntry> mSHLights;                          // extra lights, with falloff
   DCArray<SHLightEntry> mDirectionalLights;                 // directional fill lights

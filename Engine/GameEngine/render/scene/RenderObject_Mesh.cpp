@@ -236,6 +236,10 @@ SkeletonInstance* RenderObject_Mesh::GetSkeletonInstance() const {
 
 void RenderObject_Mesh::GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]) {
   PrepareToDraw();
+  // The shadow passes ask before the object records its frame: the box
+  // must already follow this frame's pose (once a frame; the frame's own
+  // update then finds it done).
+  if (SkeletonInstance* skeleton = GetSkeletonInstance()) UpdateSkinnedBounds(skeleton, false);
   const Transform& t = mpAgent && mpAgent->GetNode() ? mpAgent->GetWorldTransform() : mWorldTransform;
   const Matrix4 m = MatrixScaleRotationTranslation(mRenderScale, t.mRot, t.mTrans);
   const Vector3& a = mAnimatedBoundingBox.mMin;

@@ -127,9 +127,6 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     bool mbBrush = false;
     bool mbLinearDepth = false;
     EffectParameterTable* mpObjectTable = nullptr;         // the object's table of the frame
-    // "BufferLights" blocks of the frame, two per light-group instance
-    // (LightGroupInstance::eBlock_ order); null entries when not built.
-    float* const* mpLightBlocks = nullptr;
     // The inverse of the skeleton's "root" bone matrix when the drawing
     // matrix holds that matrix: skinned bones are packed relative to it, so
     // the root is not applied twice. Null otherwise.
@@ -386,6 +383,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
     // Vertex-array variant 4: variant 0 with the vertex-lighting stream
     // taking over the colour slot; nothing without either.
     void BuildVertexLightingArray();
+    // Makes the texture of every texture instance the mesh names present
+    // (loaded now), so the first frame does not wait for them.
+    void TouchTextures();
 
     RenderObject_Mesh* mpOwner = nullptr;
     Sphere mBoundingSphere;
@@ -524,9 +524,10 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // streams.
   void EnsureVertexLightStream(MeshInstance& instance);
   void MergeTextureIntoLightGroupInstance(LightGroupInstance& group, const TextureInstance& texture);
-  // Fills the instance's two "BufferLights" blocks of this frame (with and
-  // without a light map) and notes their lighting variances.
-  void BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, LinearHeap* heap, float* blocks[2]);
+  // Fills the instance's "BufferLights" buffers (without and with a light
+  // map, those it has) through the frame's upload list and notes their
+  // lighting variances; false when some buffer could not be written.
+  bool BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, RenderFrameUpdateList* updates);
   void ClearTextureInstances();
   int32_t AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture);
   void BuildTextureInstances(DCArray<Symbol>& keys);
@@ -744,6 +745,12 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   Vector3 mObjectBlockScale;
   Color mObjectBlockAmbient;
   bool mbObjectBlockValid = false;
+  // What the light-group instances' light buffers were last filled with:
+  // the world matrix, the colour space and whether the light environment
+  // was on.
+  Matrix4 mLightBuffersWorld;
+  bool mbLightBuffersLinear = false;
+  bool mbLightBuffersWithEnvironment = false;
 
   // The culling answers of the last frame for the first views of the list:
   // each view's frustum in object space, whether it left the object out and

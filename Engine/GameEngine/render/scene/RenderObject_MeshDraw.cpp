@@ -12,9 +12,11 @@
 #include "animation/skeleton/SkeletonInstance.h"
 #include "core/LinearHeap.h"
 #include "platform/base/FrameTimer.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
@@ -84,69 +86,6 @@ Plane PlaneToObjectSpace(const Plane& p, const Matrix4& m) {
 }
 
 
-// A light-group instance that holds no light: its light environment
-// depends on nothing but the scene's ambient colour (outside a light
-// environment).
-bool HoldsNoLight(const LightGroupInstance& instance) {
-  for (const LightGroupInstance::LightSlot& slot : instance.mSlots)
-    if (slot.mpLight) return false;
-  return instance.mSHLights.GetSize() == 0 && instance.mDirectionalLights.GetSize() == 0 &&
-         !instance.mpNearestAmbient && !instance.mpNearestLightmapSpecular;
-}
-
-// The last light environment made for an instance that holds no light, by
-// what it was made from. Main thread only.
-struct UnlitLightBlocks {
-  bool mbValid = false;
-  bool mbHasScene = false;
-  bool mbLinear = false;
-  Color mAmbient;
-  float mBlocks[LightGroupInstance::eBlockCount][ObjectLights::kBlockFloats] = {};
-  uint32_t mVariance[LightGroupInstance::eBlockCount] = {};
-
-  bool Matches(bool hasScene, const Color& ambient, bool linear) const {
-    return mbValid && mbHasScene == hasScene && mbLinear == linear && mAmbient.r == ambient.r &&
-           mAmbient.g == ambient.g && mAmbient.b == ambient.b && mAmbient.a == ambient.a;
-  }
-  // `blocks` were made in `frame`: its later readers share them.
-  void Store(bool hasScene, const Color& ambient, bool linear, float* const* blocks, const uint32_t* variance,
-             const RenderFrame& frame) {
-    mbValid = true;
-    for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
-      if (!blocks[b]) mbValid = false;
-      else std::memcpy(mBlocks[b], blocks[b], sizeof(mBlocks[b]));
-      mVariance[b] = variance[b];
-      mpFrameBlocks[b] = blocks[b];
-    }
-    mFrameSerial = frame.GetSerial();
-    mbHasScene = hasScene;
-    mAmbient = ambient;
-    mbLinear = linear;
-  }
-  // Block b in the frame's memory, copied once per frame: every instance
-  // that holds no light reads the same copy. Null when the heap refused it.
-  float* GetFrameBlock(int32_t b, const RenderFrame& frame) {
-    if (mFrameSerial != frame.GetSerial()) {
-      for (float*& block : mpFrameBlocks) block = nullptr;
-      mFrameSerial = frame.GetSerial();
-    }
-    if (!mpFrameBlocks[b]) {
-      mpFrameBlocks[b] = static_cast<float*>(frame.GetHeap()->Alloc(sizeof(mBlocks[b]), 16));
-      if (mpFrameBlocks[b]) std::memcpy(mpFrameBlocks[b], mBlocks[b], sizeof(mBlocks[b]));
-    }
-    return mpFrameBlocks[b];
-  }
-
- private:
-  uint64_t mFrameSerial = 0;
-  float* mpFrameBlocks[LightGroupInstance::eBlockCount] = {};
-};
-
-UnlitLightBlocks& GetUnlitLightBlocks() {
-  static UnlitLightBlocks sBlocks;
-  return sBlocks;
-}
-
 // Bit for bit (a changed sign of zero or a NaN counts as a change).
 template <class T>
 bool SameBits(const T& a, const T& b) {
@@ -174,39 +113,30 @@ bool SameObjectParams(const RenderObjectParams& a, const RenderObjectParams& b) 
          a.mbReceiveShadowsDoubleSided == b.mbReceiveShadowsDoubleSided;
 }
 
-// What the drawn triangle sets read of the lights: whether some set has no
-// light-group block of its own (it reads the object's ambient-only lights),
-// and which blocks of each light-group instance are read (two bits per
-// instance, normal then light-mapped; instances past 32 count as reading
-// both).
-struct LightUse {
-  bool mbLacksLights = false;
-  uint64_t mBlocks = 0;
-  uint32_t BlocksOf(int32_t index) const {
-    return index < 32 ? static_cast<uint32_t>(mBlocks >> (2 * index)) & 3u : 3u;
-  }
-};
+// The light buffer a triangle set reads: its light-group instance's buffer
+// for sets without or with a light map; null when it has none.
+R7EffectParameterBuffer* FindLightBuffer(RenderObject_Mesh& object, const D3DMesh::TriangleSet& set,
+                                         const RenderObject_Mesh::TriangleSetInstance& s) {
+  const int32_t index = s.mLightGroupInstanceIndex;
+  if (index < 0 || index >= object.mLightGroupInstances.GetSize()) return nullptr;
+  const int32_t block = set.mTxIndex[1] >= 0 ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
+  return object.mLightGroupInstances[index].GetLightBuffer(block, false);
+}
 
-LightUse ScanLightUse(RenderObject_Mesh& object) {
-  LightUse use;
-  const int32_t groups = object.mLightGroupInstances.GetSize();
+// Whether some drawn triangle set has no light buffer of its own: it reads
+// the object's ambient-only lights.
+bool SomeSetLacksLights(RenderObject_Mesh& object) {
+  bool lacks = false;
   auto scan = [&](RenderObject_Mesh::MeshInstance& instance) {
     D3DMesh* mesh = instance.mbVisible ? instance.GetMesh() : nullptr;
     if (!mesh) return;
-    for (int32_t i = 0; i < instance.mTriangleSets.GetSize(); ++i) {
-      const int32_t index = instance.mTriangleSets[i].mLightGroupInstanceIndex;
-      if (index < 0 || index >= groups) {
-        use.mbLacksLights = true;
-        continue;
-      }
-      const bool lightMapped = i < mesh->mTriangleSets.GetSize() && mesh->mTriangleSets[i].mTxIndex[1] >= 0;
-      const int32_t block = lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
-      if (index < 32) use.mBlocks |= uint64_t(1) << (2 * index + block);
-    }
+    for (int32_t i = 0; i < instance.mTriangleSets.GetSize() && !lacks; ++i)
+      lacks = i >= mesh->mTriangleSets.GetSize() ||
+              !FindLightBuffer(object, mesh->mTriangleSets[i], instance.mTriangleSets[i]);
   };
   scan(object.mBaseMeshInstance);
   for (RenderObject_Mesh::MeshInstance& instance : object.mMeshInstanceList) scan(instance);
-  return use;
+  return lacks;
 }
 
 // Brings the object's frame-table template up to date: "BufferObject" from
@@ -338,7 +268,7 @@ bool RenderObject_Mesh::UpdateVelocity(Camera* camera) {
 // --- The frame --------------------------------------------------------------------------------------
 
 void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
-  if (!mbDraw || !context || !context->mpFrame) return;
+  if (!mbDraw || !context || !context->mpFrame || !ProgramServices::HasGameWindow()) return;
   PrepareToDraw();
   if (mMeshInstanceList.GetSize() == 0 && !mBaseMeshInstance.GetMesh()) return;
   LinearHeap* heap = context->mpFrame->GetHeap();
@@ -404,8 +334,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   objectParams.mbNoVertexBrushScale = mbBrushScaleByVertex;
   objectParams.mbReceiveShadowsDoubleSided = mbRecieveShadowsDoublesided;
   auto scaledDrawing = [&] { return MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * drawing; };
-  const LightUse lightUse = ScanLightUse(*this);
-  if (!WriteObjectFrameTable(*this, scene, lightUse.mbLacksLights, drawing, scaledDrawing, objectParams)) return;
+  if (!WriteObjectFrameTable(*this, scene, SomeSetLacksLights(*this), drawing, scaledDrawing, objectParams)) return;
   EffectParameterChain objectChain;
   EffectParameterTable* objectTable = mObjectFrameTable.CopyToFrame(objectChain, heap);
   if (!objectTable) return;
@@ -523,12 +452,20 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   if (withEnvironment) UpdateLightProbeSample(scene);
   if (GetDirtyFlags() & eDirty_LightGroups) UpdateLightGroupBounds();
   bool lightsUpdated = false;
-  const int32_t lightGroupCount = mLightGroupInstances.GetSize();
-  float** lightBlocks = lightGroupCount > 0 ? static_cast<float**>(heap->Alloc(
-                                                  sizeof(float*) * LightGroupInstance::eBlockCount * lightGroupCount, 8))
-                                            : nullptr;
-  for (int32_t i = 0; i < lightGroupCount && lightBlocks; ++i) {
-    LightGroupInstance& instance = mLightGroupInstances[i];
+  // The light buffers keep what they were last filled with. Besides dirty
+  // bit 8 and a new choice of lights, a new world matrix (the light
+  // centre), the reflection switch (bit 0x20), the probe (0x80), the colour
+  // space and the light environment switching on or off refill them: each
+  // changes what the buffers hold without marking bit 8.
+  const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
+  constexpr uint32_t kLightInputs = eDirty_Lights | eDirty_Effects | eDirty_LightEnv;
+  const bool inputsChanged = (GetDirtyFlags() & kLightInputs) || !SameBits(mLightBuffersWorld, mWorldMatrix) ||
+                             linear != mbLightBuffersLinear || withEnvironment != mbLightBuffersWithEnvironment;
+  mLightBuffersWorld = mWorldMatrix;
+  mbLightBuffersLinear = linear;
+  mbLightBuffersWithEnvironment = withEnvironment;
+  RenderFrameUpdateList* updates = context->mpFrame->GetUpdateList();
+  for (LightGroupInstance& instance : mLightGroupInstances) {
     if (instance.mbNeedsUpdate) {
       if (!instance.GetGroup() && scene) instance.SetGroup(scene->GetLightGroup(instance.mName, false));
       instance.Evaluate(instance.GetGroup(), readAgentTransform(), mbHasDeformableMesh ? 1.1f : 1.0f, false);
@@ -536,28 +473,10 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
       instance.mbNeedsUpdate = false;
       lightsUpdated = true;
     }
-    // Light positions, the probe and the ambient colour may change without
-    // a new choice: the blocks are written every frame. An instance that
-    // holds no light, outside a light environment, gets the blocks made
-    // last for the same ambient colour.
-    float** blocks = lightBlocks + LightGroupInstance::eBlockCount * i;
-    if (withEnvironment || !HoldsNoLight(instance)) {
-      BuildLightEnvironment(instance, withEnvironment, heap, blocks);
-      continue;
-    }
-    UnlitLightBlocks& unlit = GetUnlitLightBlocks();
-    const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
-    const Color ambient = scene ? scene->mAmbientColor : Color(0.0f, 0.0f, 0.0f, 0.0f);
-    if (!unlit.Matches(scene != nullptr, ambient, linear)) {
-      BuildLightEnvironment(instance, false, heap, blocks);
-      unlit.Store(scene != nullptr, ambient, linear, blocks, instance.mVariance, *context->mpFrame);
-      continue;
-    }
-    const uint32_t used = lightUse.BlocksOf(i);
-    for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
-      blocks[b] = (used >> b) & 1u ? unlit.GetFrameBlock(b, *context->mpFrame) : nullptr;
-      instance.mVariance[b] = unlit.mVariance[b];
-    }
+    // A buffer that could not be written this frame is written with a new
+    // choice of lights next frame.
+    if ((inputsChanged || (instance.mDirty & eDirty_Lights)) && !BuildLightEnvironment(instance, withEnvironment, updates))
+      instance.mbNeedsUpdate = true;
   }
   if (lightsUpdated) UpdateVertexLightStreams();
   if (lightsUpdated || GetDirtyFlags()) UpdateTriangleSetDirtyBits();
@@ -571,7 +490,6 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   RenderView* mainView = mainEntry >= 0 ? entries[mainEntry].mpView : nullptr;
   if (mainView && mainView->GetPass(eRenderPass_Velocity)) record.mbVelocity = UpdateVelocity(mainCamera);
   record.mpObjectTable = objectTable;
-  record.mpLightBlocks = lightBlocks;
   record.mpRootInverse = root ? &rootInverse : nullptr;
 
   RenderMeshInstance(*context, mBaseMeshInstance, record, entries, entryCount);
@@ -601,8 +519,8 @@ void RenderObject_Mesh::UpdateLightProbeSample(Scene* scene) {
   mLightEnvPosition = position;
 }
 
-void RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, LinearHeap* heap,
-                                              float* blocks[2]) {
+bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment,
+                                              RenderFrameUpdateList* updates) {
   Scene* scene = mpScene.get();
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   ObjectLightParams params;
@@ -616,10 +534,21 @@ void RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool
     if (R7Texture* reflection = scene->mhLightEnvReflectionTexture.Get()) params.mReflectionMapSize = reflection->mWidth;
     params.mReflectionScale = mbLightEnvReflectionEnable ? 6.0f : 0.0f;
   }
-  for (int32_t b = 0; b < LightGroupInstance::eBlockCount; ++b) {
-    float* block = heap ? static_cast<float*>(heap->Alloc(sizeof(float) * ObjectLights::kBlockFloats, 16)) : nullptr;
-    blocks[b] = block;
-    if (!block) continue;
+  bool written = true;
+  // The light-mapped buffer first, then the normal one.
+  for (const int32_t b : {LightGroupInstance::eBlock_LightMap, LightGroupInstance::eBlock_Normal}) {
+    R7EffectParameterBuffer* buffer = instance.GetLightBuffer(b, false);
+    if (!buffer) continue;
+    // The buffer is written through the frame's upload list, so frames in
+    // flight keep reading what they were recorded with. Without a list no
+    // frame is executing: the buffer is written in place.
+    constexpr uint32_t kBytes = sizeof(float) * ObjectLights::kBlockFloats;
+    float* block = updates ? static_cast<float*>(updates->QueueParameterUpload(buffer, 0, kBytes, BufferLights))
+                           : buffer->GetStorage();
+    if (!block) {
+      written = false;
+      continue;
+    }
     params.mbOnlyDynamicOnLightmap = b == LightGroupInstance::eBlock_LightMap;
     params.mAmbient = Color(0.0f, 0.0f, 0.0f, 0.0f);
     params.mProbeTint = Color(0.0f, 0.0f, 0.0f, 0.0f);
@@ -638,6 +567,7 @@ void RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool
     }
     instance.mVariance[b] = BuildObjectLightEnvironment(block, instance, params);
   }
+  return written;
 }
 
 void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* camera, const Matrix4& scaled,
@@ -1118,17 +1048,11 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
     s.mDirty &= ~uint32_t(eDirty_RenderState);
   }
 
-  // The lights: the block of the set's light-group instance for sets with
-  // or without a light map, and that block's lighting variance.
-  const int32_t lightIndex = s.mLightGroupInstanceIndex;
-  const bool lightMapped = set.mTxIndex[1] >= 0;
-  const int32_t lightBlock = lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
-  float* lights = nullptr;
-  uint32_t lightingVariance = 0;
-  if (lightIndex >= 0 && lightIndex < mLightGroupInstances.GetSize() && record.mpLightBlocks) {
-    lights = record.mpLightBlocks[LightGroupInstance::eBlockCount * lightIndex + lightBlock];
-    lightingVariance = mLightGroupInstances[lightIndex].mVariance[lightBlock];
-  }
+  // The lights: the buffer of the set's light-group instance for sets with
+  // or without a light map, and that buffer's lighting variance.
+  R7EffectParameterBuffer* lights = FindLightBuffer(*this, set, s);
+  const int32_t lightBlock = set.mTxIndex[1] >= 0 ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal;
+  const uint32_t lightingVariance = lights ? mLightGroupInstances[s.mLightGroupInstanceIndex].mVariance[lightBlock] : 0;
   // The set's table: its required parameters, the lights only with a block
   // and the skinning palette only for skinned draws; the two are bound per
   // frame, every other block comes from the template.
@@ -1186,7 +1110,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   EffectParameterChain setChain;
   EffectParameterTable* table = s.mFrameTable.CopyToFrame(setChain, heap);
   if (!table) return;
-  if (lights) table->SetBlock(BufferLights, lights, ObjectLights::kBlockFloats);
+  if (lights) table->SetBuffer(BufferLights, lights, 0);
   // Samplers follow the texture instances every frame: a texture may load
   // or be replaced without a dirty bit.
   for (uint32_t slots = s.mTextureSlots; slots; slots &= slots - 1) {

@@ -9,6 +9,7 @@
 #include "handles/HandleObjectInfo.h"
 #include "platform/base/FrameTimer.h"
 #include "render/device/MaterialParameters.h"
+#include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
@@ -85,11 +86,27 @@ void RenderObject_Mesh::MeshInstance::Setup(RenderObject_Mesh& owner, DCArray<Sy
   if (mesh->mVertexAnimations.GetSize() > 0) mVertexAnimationInstances.Reserve(mesh->mVertexAnimations.GetSize());
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize(); ++i) {
     TriangleSetInstance* set = mTriangleSets.AddDefault();
-    if (set) owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
+    if (!set) continue;
+    owner.SetupTriangleSetParameters(mesh->mTriangleSets[i], *set);
+    // The effects are made present once (a handle lends its object without
+    // counting it, so there is no reference to drop).
+    for (const Handle<R7EffectBinary>& effect : set->mEffects) (void)effect.GetHandleObjectPointer();
   }
   for (int32_t i = 0; i < mesh->mVertexAnimations.GetSize(); ++i) mVertexAnimationInstances.AddDefault();
   CreateAnimatedStreams(*mesh);
   mbSetUp = true;
+}
+
+void RenderObject_Mesh::MeshInstance::TouchTextures() {
+  if (!mpOwner) return;
+  for (int32_t slot = 0; slot < kTextureSlotCount; ++slot) {
+    const DCArray<TextureInstance>& textures = mpOwner->mTextureInstances[slot];
+    for (const int32_t index : mTextureIndices[slot]) {
+      // Loads the texture when it is not present; the handle lends the
+      // object without a counted reference, so there is none to drop.
+      if (index >= 0 && index < textures.GetSize()) (void)textures[index].mhTexture.GetHandleObjectPointer();
+    }
+  }
 }
 
 void RenderObject_Mesh::MeshInstance::Release() {
@@ -172,7 +189,9 @@ void RenderObject_Mesh::PrepareToDraw() {
       for (const Symbol* key = keys.begin(); key != last; ++key) props->CallKeyCallbacks(*key, nullptr);
     }
     auto choose = [this](MeshInstance& instance) {
-      if (instance.mbVisible && instance.GetMesh()) ChooseMeshInstanceEffects(instance);
+      if (!instance.mbVisible || !instance.GetMesh()) return;
+      instance.TouchTextures();
+      ChooseMeshInstanceEffects(instance);
     };
     choose(mBaseMeshInstance);
     for (MeshInstance& instance : mMeshInstanceList) choose(instance);
@@ -412,6 +431,10 @@ void RenderObject_Mesh::SetupLightGroups() {
       }
     }
     t.mLightGroupInstanceIndex = index;
+    // The lights are chosen for the texture's extent and by its flags: an
+    // instance left at radius 0 would miss a light that reaches the mesh but
+    // not its agent's origin.
+    MergeTextureIntoLightGroupInstance(mLightGroupInstances[index], t);
   }
   auto bind = [this](MeshInstance& instance) {
     D3DMesh* mesh = instance.GetMesh();
@@ -420,10 +443,20 @@ void RenderObject_Mesh::SetupLightGroups() {
       const int32_t diffuse = mesh->mTriangleSets[i].mTxIndex[0];
       TriangleSetInstance& set = instance.mTriangleSets[i];
       set.mLightGroupInstanceIndex = -1;
+      set.mParameters.SetBuffer(BufferLights, nullptr, 0);  // the old instances' buffers are gone
       if (diffuse < 0 || diffuse >= instance.mTextureIndices[0].GetSize()) continue;
       const int32_t texture = instance.mTextureIndices[0][diffuse];
       if (texture >= 0 && texture < mTextureInstances[0].GetSize())
         set.mLightGroupInstanceIndex = mTextureInstances[0][texture].mLightGroupInstanceIndex;
+      const int32_t lights = set.mLightGroupInstanceIndex;
+      if (lights < 0 || lights >= mLightGroupInstances.GetSize()) continue;
+      // The set reads its lights from one of its light-group instance's two
+      // buffers (without or with a light map). Every light-group instance
+      // is made by now: none moves again until the next set-up.
+      const bool lightMapped = mesh->mTriangleSets[i].mTxIndex[1] >= 0;
+      R7EffectParameterBuffer* buffer = mLightGroupInstances[lights].GetLightBuffer(
+          lightMapped ? LightGroupInstance::eBlock_LightMap : LightGroupInstance::eBlock_Normal, true);
+      if (buffer) set.mParameters.SetBuffer(BufferLights, buffer, 0);
     }
   };
   bind(mBaseMeshInstance);

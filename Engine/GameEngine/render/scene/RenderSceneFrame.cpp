@@ -174,15 +174,10 @@ void AddPostEffectChain(Scene* scene, RenderScene* renderScene, RenderView** vie
     }
   }
   if (d.mbMotionBlur) ApplyPostEffect(main, context, 14, Options());
-  // Without anti-aliasing the final step only copies the colour pass's 8-bit
-  // image into the back buffer: a full-screen pass that changes no pixel, so
-  // the colour pass writes the back buffer itself. Under "Gamma Correct" the
-  // copy stays: the back buffer's sRGB writes would then encode the colour
-  // pass's unrounded output rather than the 8-bit image.
-  const int32_t final = GetFinalPostEffect();
-  const bool copyOnly = final == ePostEffect_Copy && !RenderDevice::GetRenderPrefs().mbGammaCorrect;
-  ApplyFinalColorPostEffect(main, context, copyOnly);
-  if (!copyOnly) ApplyPostEffect(main, context, final, Options(0, 0, true));
+  // The colour pass writes an 8-bit target and the final row (a copy
+  // without anti-aliasing) brings it to the back buffer.
+  ApplyFinalColorPostEffect(main, context, false);
+  ApplyPostEffect(main, context, GetFinalPostEffect(), Options(0, 0, true));
 }
 
 // The overlay views of the game window, in the first RenderScene.

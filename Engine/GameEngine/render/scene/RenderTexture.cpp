@@ -108,7 +108,13 @@ void RenderTexture::Render(RenderScene* renderScene, RenderContext& usage) {
   colourClear.mColor[3] = mClearColor.a;
   const int32_t depth = usage.GetTempTarget(width, height, eRenderTargetUsage_WriteOnlyDepthStencil, depthClear);
   const int32_t colour = usage.GetTempTarget(width, height, eRenderTargetUsage_RGB565, colourClear);
-  if (depth < 0 || colour < 0) return;
+  if (depth < 0 || colour < 0) {
+    // Without both targets the view draws nothing: whichever was had goes
+    // back, so later views of the frame may use it.
+    if (depth >= 0) usage.ReleaseTempTarget(depth);
+    if (colour >= 0) usage.ReleaseTempTarget(colour);
+    return;
+  }
   usage.SetTargetName(colour, "RenderTexture");
 
   RenderPassParams pass;

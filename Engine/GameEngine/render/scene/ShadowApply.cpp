@@ -16,6 +16,7 @@
 #include "render/scene/PostEffects.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
+#include "render/scene/RenderFrameHeap.h"
 #include "render/scene/RenderParameterBlocks.h"
 #include "render/scene/RenderPass.h"
 #include "render/scene/RenderScene.h"
@@ -308,6 +309,8 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
     record(inst);
     inst->mRenderState = map->mApplyState;
     inst->mpEffect = ResolveEffect(map->mApplyEffect, options);
+    inst->mpDebugName =
+        FormatFrameString(heap, "Apply Shadow \"%s\"", map->mpLight->GetAgentName().AsString().c_str());
     if (common) inst->mChain.Push(heap, common);
     EffectParameterMask mask;
     mask.Set(BufferShadow);
@@ -334,6 +337,7 @@ void FinishSceneShadows(RenderContext& context, ShadowFrameState& state, bool hi
       s.SetField(Field::eZFunc, kCompareLessEqual);
       clear->mRenderState = s;
       clear->mpEffect = ResolveEffect(eEffect_FX_Null, 0);
+      clear->mpDebugName = "Clear Cascade Stencil";
       // "FX_Null" takes the quad's depth from its vertices when the first
       // camera value is 1 (the marks give 0 and a depth of their own).
       EffectParameterMask cameraMask;

@@ -148,18 +148,11 @@ void ShadowJobQueue::Finish() {
 void SubmitShadowJob(ThreadPool::Batch& batch, JobCounter& counter, ThreadPool::Function entry, void* job) {
   counter.AddPending();
   ThreadPool* pool = ThreadPool::GetDefaultPool(ThreadPool::eCPU);
-  // Without a pool (or memory for the item) the job runs at once: its
-  // result is complete before anyone waits for it.
-  if (!pool || !pool->AddToBatch(batch, entry, job)) {
-    entry(job);
-    return;
-  }
-  // The jobs go to the workers a group at a time while the set-up goes on,
-  // so that they run beside the main thread's per-caster work instead of
-  // after all of it. A job reads only what was finished before it was
-  // queued (its caster box, its grid and result), and writes only its
-  // result, which nothing reads before the queue's Finish.
-  if (batch.mCount >= kShadowJobGroup) pool->SubmitBatch(batch);
+  // The job waits in the batch: SetUpSceneShadows hands the whole batch
+  // to the workers once every light is set up, so no job runs before that.
+  // Without a pool (or memory for the item) it runs at once: its result is
+  // complete before anyone waits for it.
+  if (!pool || !pool->AddToBatch(batch, entry, job)) entry(job);
 }
 
 void WaitForShadowJobs(JobCounter& counter) {

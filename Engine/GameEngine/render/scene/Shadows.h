@@ -117,10 +117,8 @@ class ShadowJobQueue {
   JobCounter mJobs;
 };
 
-// Jobs go to the "CPU" pool, or run on the caller when it has none. The
-// batch is handed over whenever it holds kShadowJobGroup jobs; the set-up
-// hands over what is left at its end.
-constexpr int32_t kShadowJobGroup = 8;
+// Jobs go into the batch for the "CPU" pool, or run on the caller when it
+// has none; the set-up hands the whole batch over once, at its end.
 void SubmitShadowJob(ThreadPool::Batch& batch, JobCounter& counter, ThreadPool::Function entry, void* job);
 // Until every job of the counter is done, running the shadow jobs still
 // queued on the calling thread.

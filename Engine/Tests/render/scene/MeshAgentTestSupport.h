@@ -16,8 +16,10 @@
 #include "handles/HandleTable.h"
 #include "platform/program/GameEngine.h"
 #include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7Texture.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/GameWindowAnswer.h"
 #include "render/scene/RenderContext.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderObjectHooks.h"
@@ -38,6 +40,29 @@ using namespace scenetest;
 inline const float* FindBlock(const EffectParameterChain& chain, int32_t id) {
   for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent)
     if (const float* block = c->mpTable->GetBlock(id)) return block;
+  return nullptr;
+}
+
+// The "BufferLights" values a draw reads: the newest table of the chain
+// that binds them, as a block of its own or in a buffer (a light-group
+// instance's, written in place when the frame has no upload list); null
+// when none binds them.
+inline const float* FindLights(const EffectParameterChain& chain) {
+  for (const EffectParameterChain* c = &chain; c && c->mpTable; c = c->mpParent) {
+    const int32_t index = c->mpTable->FindIndex(BufferLights);
+    if (index < 0) continue;
+    const EffectParameterTable::Word* slot = c->mpTable->GetSlot(index);
+    switch (c->mpTable->GetKind(index)) {
+      case EffectParameterTable::eBinding_Block:
+        return EffectParameterTable::SlotBlock(slot);
+      case EffectParameterTable::eBinding_Buffer: {
+        const R7EffectParameterBuffer* buffer = EffectParameterTable::SlotBuffer(slot);
+        return buffer ? buffer->GetStorage() + EffectParameterTable::SlotOffset(slot) : nullptr;
+      }
+      default:
+        break;
+    }
+  }
   return nullptr;
 }
 
@@ -166,6 +191,7 @@ class MeshAgentFixture : public SceneFixture {
     PropertySet::ProcessDeferredCallbacks();
   }
 
+  rendertest::GameWindowAnswer mWindow;   // meshes draw only while a game window exists
   Handle<PropertySet> mModules[eModuleCount];
   std::vector<Handle<D3DMesh>> mMeshes;
   std::vector<Handle<PropertySet>> mMeshProps;

@@ -1,16 +1,20 @@
 // What a mesh carries from one recorded frame to the next to save work:
-// the culling answers of its views, the lights of instances that hold no
-// light and the effects its triangle sets chose. None may outlive a change
-// of what it was worked out from.
+// the culling answers of its views, the lights in its light buffers and
+// the effects its triangle sets chose. None may outlive a change of what it
+// was worked out from.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/base/JobMemory.h"
+#include "platform/base/ProgramServices.h"
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7EffectTypes.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/scene/BlendMode.h"
 #include "render/scene/MeshAgentTestSupport.h"
 #include "scene/Node.h"
@@ -69,34 +73,78 @@ TEST_F(MeshFrameMemoTest, CullingFollowsEveryMoveOfTheObjectOrTheCamera) {
   }
 }
 
-// Instances that hold no light read one copy of their lights per frame; a
-// later frame has its own copy with the same values.
-TEST_F(MeshFrameMemoTest, UnlitInstancesShareOneLightBlockPerFrame) {
-  for (const char* name : {"left", "right"}) mScene.AddAgent(String(name), mModules[eModule_Renderable]);
-  mScene.InstantiateAgents();
-  for (const char* name : {"left", "right"}) {
-    Set<Handle<D3DMesh>>(name, "D3D Mesh", MakeMesh((std::string(name) + ".d3dmesh").c_str(), {{0, "stone.d3dtx"}}));
-    ASSERT_NE(MeshOf(name), nullptr);
-    MeshOf(name)->PrepareToDraw();
-  }
-  for (const char* name : {"left", "right"}) Find(name)->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+// Without a game window a mesh records nothing and updates nothing; it
+// draws again once a window answers.
+TEST_F(MeshFrameMemoTest, WithoutAGameWindowNothingIsRecorded) {
+  RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_NE(block, nullptr);
   Camera* camera = TheCamera();
   ASSERT_NE(camera, nullptr);
-  std::vector<float> first;
-  for (int32_t f = 0; f < 2; ++f) {
+  Find("block")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+  ASSERT_EQ(block->mLightGroupInstances.GetSize(), 1);
+  for (const bool window : {false, true}) {
+    ProgramServices::WindowQueries queries;
+    if (window) queries.mHasWindow = [] { return true; };
+    ProgramServices::SetWindowQueries(queries);
     OneViewFrame frame(mScene);
     frame.Record(camera);
-    std::vector<const float*> lights;
-    for (RenderInst* inst = frame.FirstDraw(); inst; inst = inst->mpNext)
-      lights.push_back(FindBlock(inst->mChain, BufferLights));
-    ASSERT_EQ(lights.size(), 2u) << "frame " << f;
-    ASSERT_NE(lights[0], nullptr);
-    EXPECT_EQ(lights[0], lights[1]) << "frame " << f;
-    if (f == 0) first.assign(lights[0], lights[0] + 148);
-    else EXPECT_EQ(std::vector<float>(lights[0], lights[0] + 148), first);
+    EXPECT_EQ(frame.FirstDraw() != nullptr, window) << window;
+    EXPECT_EQ(block->mLightGroupInstances[0].mbNeedsUpdate, !window) << "lights chosen: " << window;
   }
 }
 
+// A light-group instance's lights live in a buffer of its own that every
+// frame's draws read; it is written again only when what it holds changes.
+TEST_F(MeshFrameMemoTest, ALightBufferIsWrittenOnlyWhenItsLightsChange) {
+  const bool ownJobMemory = JobMemory::Create() != nullptr;  // upload staging lives there
+  RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_NE(block, nullptr);
+  Find("block")->GetNode()->SetLocalPosition(Vector3(0.0f, 0.0f, 10.0f));
+  Camera* camera = TheCamera();
+  ASSERT_NE(camera, nullptr);
+  ASSERT_EQ(block->mLightGroupInstances.GetSize(), 1);
+  R7EffectParameterBuffer* buffer =
+      block->mLightGroupInstances[0].GetLightBuffer(LightGroupInstance::eBlock_Normal, false);
+  ASSERT_NE(buffer, nullptr) << "made by the set-up for the set without a light map";
+  EXPECT_EQ(block->mLightGroupInstances[0].GetLightBuffer(LightGroupInstance::eBlock_LightMap, false), nullptr);
+  struct Step {
+    const char* what;
+    bool written;
+  };
+  const Step steps[] = {
+      {"first frame", true},
+      {"nothing changed", false},
+      {"the scene's ambient colour changed", true},
+      {"nothing changed again", false},
+  };
+  for (const Step& step : steps) {
+    if (std::string(step.what).find("ambient") != std::string::npos) {
+      // As the scene's "Ambient Color" key does.
+      mScene.mAmbientColor = Color(0.5f, 0.25f, 0.0f, 1.0f);
+      mScene.SetRenderDirty(RenderObject_Mesh::eDirty_Lights);
+    }
+    LinearHeap heap(0x10000);
+    RenderFrameUpdateList updates(&heap);
+    {
+      OneViewFrame frame(mScene, &updates);
+      frame.Record(camera);
+      RenderInst* inst = frame.FirstDraw();
+      ASSERT_NE(inst, nullptr) << step.what;
+      const EffectParameterTable* table = nullptr;
+      for (const EffectParameterChain* c = &inst->mChain; c && c->mpTable && !table; c = c->mpParent)
+        if (c->mpTable->FindIndex(BufferLights) >= 0 &&
+            c->mpTable->GetKind(c->mpTable->FindIndex(BufferLights)) != EffectParameterTable::eBinding_None)
+          table = c->mpTable;
+      ASSERT_NE(table, nullptr) << step.what;
+      const int32_t index = table->FindIndex(BufferLights);
+      EXPECT_EQ(table->GetKind(index), EffectParameterTable::eBinding_Buffer) << step.what;
+      EXPECT_EQ(EffectParameterTable::SlotBuffer(table->GetSlot(index)), buffer) << step.what;
+    }
+    EXPECT_EQ(updates.GetParameterBytes(BufferLights), step.written ? 148u * 4u : 0u) << step.what;
+    updates.DropAll();
+  }
+  if (ownJobMemory) JobMemory::Destroy();
+}
 
 // Each step changes what a triangle set's effects are chosen from, or
 // nothing, and records a frame: the set must hold the effects a fresh choice

@@ -173,6 +173,27 @@ TEST_F(MeshSkinnedBoundsTest, AnObjectNotSeenCarriesItsBoxWithTheRoot) {
   }
 }
 
+// The shadow passes ask for the box before the object records its frame:
+// the box already holds this frame's pose, for an object seen last frame
+// and for one that was not.
+TEST_F(MeshSkinnedBoundsTest, TheWorldBoxCornersHoldThisFramesPose) {
+  for (const bool seen : {true, false}) {
+    mpArm->UpdateSkinnedBounds(mpSkeleton, true);
+    PlaceRoot(Quaternion(), Vector3(0.0f, 0.0f, 0.0f));
+    NextFrame();
+    mpArm->UpdateSkinnedBounds(mpSkeleton, false);
+    mpArm->mbVisibleLastFrame = seen;
+    PlaceRoot(Quaternion(), Vector3(3.0f, 0.0f, 0.0f));
+    NextFrame();
+    Vector3 centre;
+    Vector3 corners[8];
+    mpArm->GetWorldBoxCorners(centre, corners);
+    EXPECT_EQ(corners[0], Vector3(2.75f, 0.25f, -0.25f)) << "seen " << seen;
+    EXPECT_EQ(corners[6], Vector3(3.25f, 0.75f, 0.25f)) << "seen " << seen;
+    EXPECT_EQ(centre, Vector3(3.0f, 0.5f, 0.0f)) << "seen " << seen;
+  }
+}
+
 // Seen: the root's bone matrix comes first in the object's world matrix, and
 // bones packed relative to it move a vertex on a bone that only follows the
 // root by the root once.

@@ -82,6 +82,19 @@ TEST_F(MeshTextureStreamingTest, ANewRequestOnlyWhenTheDistanceLeavesTheBand) {
   EXPECT_EQ(Frame(10.5f), 1);
 }
 
+// Preparing a mesh makes the textures of its instances present at once,
+// before its first frame asks for them.
+TEST_F(MeshTextureStreamingTest, PreparingAMeshMakesItsTexturesPresent) {
+  FrameCounters::AdvanceEngineFrame();
+  HandleObjectInfo* stone = mpStone->GetHandleObjectInfo();
+  ASSERT_NE(stone, nullptr);
+  ASSERT_NE(stone->mLastUsedFrame, FrameCounters::GetEngineFrameNumber());
+  Set<Handle<D3DMesh>>("block", "D3D Mesh", MakeMesh("wall.d3dmesh", {{0, "stone.d3dtx"}}));
+  ASSERT_FALSE(mpBlock->mbPreparedToDraw);
+  mpBlock->PrepareToDraw();
+  EXPECT_EQ(stone->mLastUsedFrame, FrameCounters::GetEngineFrameNumber());
+}
+
 TEST_F(MeshTextureStreamingTest, HiddenTexturesAreNeitherAskedForNorStamped) {
   HandleObjectInfo* record = mpStone->GetHandleObjectInfo();
   ASSERT_NE(record, nullptr);

@@ -194,7 +194,8 @@ TEST_F(SceneFrameGoldenTest, TheAfterEffectSceneGetsThePostChainAndTheNextSceneD
           "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [22,-,-,-|-] clear - draws 1",
           "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [23,-,-,-|-] clear - draws 1",
           "  pass Post Effect \"FX_Glow\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
           // The second scene clears depth and stencil but keeps the colour.
           "view lens kind 0",
           "  pass Pass k3 window clear DS draws 1",
@@ -249,7 +250,8 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
       "  pass Scene \"Main_Shadows\" k3 [1,-,-,-|3] clear - draws 1",
       "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1",
       "  pass Post Effect \"FX_CreateBufferRGBM\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
+      "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+      "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
   };
   // Low quality: no G-buffer, SSS or RGBM; the glow pass follows the main
   // passes and the post rows read and write the HDR colour (1).
@@ -263,7 +265,8 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
       "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [22,-,-,-|-] clear - draws 1",
       "  pass Post Effect \"FX_GaussianBlur\", pass 0 k9 [23,-,-,-|-] clear - draws 1",
       "  pass Post Effect \"FX_Glow\", pass 0 k9 [1,-,-,-|3] clear - draws 1",
-      "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
+      "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+      "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
   };
   const Case kCases[] = {
       {"high quality, glow off", 0, false, kHighQualityGlowOff},
@@ -278,11 +281,10 @@ TEST_F(SceneFrameGoldenTest, QualityGlowAndTheShadowCapabilitiesShapeThePostChai
   }
 }
 
-// The final row after the colour row: none when it would only copy the
-// colour row's image into the window, which the colour row can write itself;
-// anti-aliasing, and the copy under "Gamma Correct" (where the window's sRGB
-// writes would otherwise see the colour row's unrounded output), keep theirs.
-TEST_F(SceneFrameGoldenTest, TheColourRowWritesTheWindowUnlessAFinalRowChangesPixels) {
+// The final row after the colour row always writes the window: a copy
+// without anti-aliasing (with or without "Gamma Correct"), else the
+// anti-aliasing row; the colour row writes an 8-bit target.
+TEST_F(SceneFrameGoldenTest, TheFinalRowAfterTheColourRowWritesTheWindow) {
   struct Case {
     const char* mName;
     bool mAntiAliasing;
@@ -290,7 +292,11 @@ TEST_F(SceneFrameGoldenTest, TheColourRowWritesTheWindowUnlessAFinalRowChangesPi
     Lines mTail;
   };
   const Case kCases[] = {
-      {"plain", false, false, {"  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1"}},
+      {"plain",
+       false,
+       false,
+       {"  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+        "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1"}},
       {"anti-aliasing",
        true,
        false,
@@ -338,7 +344,8 @@ TEST_F(SceneFrameWithoutINTZTest, LowQualityDrawsNoShadows) {
           "view eye kind 0",
           "  pass Scene \"Main_Shadows\" k3 [1,-,-,-|3] clear - draws 1",
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
       },
       kOverlays);
   EXPECT_EQ(Record(), expected);
@@ -381,7 +388,8 @@ TEST_F(SceneFrameGoldenTest, ViewportsGetTheScenePassesInTheMainViewsListEachLat
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1 for View",
           "  pass Scene \"Main_PostShadows\" k4 [1,-,-,-|3] clear - draws 1 for View",
           "  pass Post Effect \"FX_CreateBufferRGBM\", pass 0 k9 [2,-,-,-|3] clear - draws 1",
-          "  pass Post Effect \"FX_PostColor\", pass 0 k9 window clear CDS draws 1",
+          "  pass Post Effect \"FX_PostColor\", pass 0 k9 [0,-,-,-|3] clear - draws 1",
+          "  pass Post Effect \"FX_Copy\", pass 0 k9 window clear CDS draws 1",
       },
       kOverlays);
   EXPECT_EQ(Record(), expected);

@@ -152,12 +152,16 @@ class ShadowFrameTest : public DeviceFixture {
       for (RenderInst* i : insts) {
         const R7RenderStateBlock& s = i->mRenderState;
         EXPECT_EQ(s.GetField(Field::eCullMode), 0u) << "a culled screen quad marks and applies nothing";
-        if (s.GetField(Field::eStencilPass) == 2)
+        const std::string name = i->mpDebugName ? i->mpDebugName : "";
+        if (s.GetField(Field::eStencilPass) == 2) {
           out += 'M';
-        else if (s.GetField(Field::eStencilPass) == 1)
+        } else if (s.GetField(Field::eStencilPass) == 1) {
           out += 'C';
-        else
+          EXPECT_EQ(name, "Clear Cascade Stencil");
+        } else {
           out += 'A';
+          EXPECT_EQ(name, std::string("Apply Shadow \"") + mLights.front()->GetAgentName().AsString().c_str() + "\"");
+        }
       }
     }
     return out;
@@ -446,6 +450,36 @@ TEST_F(ShadowFrameTest, PooledJobsGiveTheSameResultsAsRunAtSubmit) {
   if (ownPools) ThreadPool::DestroyDefaultPools();
   ASSERT_FALSE(runs[0].empty());
   EXPECT_EQ(runs[0], runs[1]);
+}
+
+// However many jobs the set-up queues, none runs before the whole batch is
+// handed to the pool.
+TEST_F(ShadowFrameTest, NoShadowJobRunsBeforeTheBatchIsHandedOver) {
+  const bool ownPools = ThreadPool::GetDefaultPool(ThreadPool::eCPU) == nullptr;
+  if (ownPools) ThreadPool::CreateDefaultPools(4);
+  auto* pool = static_cast<ThreadPool_Default*>(ThreadPool::GetDefaultPool(ThreadPool::eCPU));
+  ASSERT_NE(pool, nullptr);
+  pool->SetRunAtSubmit(true);  // a handed-over job runs at once, on this thread
+  struct Jobs {
+    JobCounter mCounter;
+    int32_t mRan = 0;
+  } jobs;
+  const ThreadPool::Function job = [](void* argument) {
+    auto* j = static_cast<Jobs*>(argument);
+    ++j->mRan;
+    j->mCounter.Complete(true);
+  };
+  {
+    ThreadPool::Batch batch;
+    for (int32_t i = 0; i < 20; ++i) SubmitShadowJob(batch, jobs.mCounter, job, &jobs);
+    EXPECT_EQ(jobs.mRan, 0);
+    EXPECT_EQ(batch.mCount, 20);
+    pool->SubmitBatch(batch);
+  }
+  EXPECT_TRUE(jobs.mCounter.Wait());
+  EXPECT_EQ(jobs.mRan, 20);
+  pool->SetRunAtSubmit(false);
+  if (ownPools) ThreadPool::DestroyDefaultPools();
 }
 
 }  // namespace
