@@ -17,6 +17,7 @@
 #include "chore/LipSync2.h"
 #include "core/PerfCounter.h"
 #include "handles/FrameCounters.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/base/FrameTimer.h"
@@ -372,7 +373,12 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   // Each recorded scene frame is a new render frame; paused and idle
   // frames record none.
   const uint32_t renderFrame = FrameCounters::GetRenderFrameNumber();
+  // A pending status becomes current when a frame is about to be drawn.
+  ObjectCacheManager::Get()->SetPendingStatus(String("Loading"));
+  EXPECT_EQ(ObjectCacheManager::Get()->GetStatusLevel(), 0);
   Application::RunTurn();  // a normal frame draws
+  EXPECT_STREQ(ObjectCacheManager::Get()->GetStatusText().c_str(), "Loading");
+  EXPECT_EQ(ObjectCacheManager::Get()->GetStatusLevel(), 2);
   Application::RunTurn();
   EXPECT_EQ(counters.mDrawnFrames, 2);
   EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + 2);
