@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/LipSync2.h"
 #include "core/PerfCounter.h"
@@ -391,7 +392,15 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   EXPECT_EQ(counters.mSubmittedFrames, 3);               // the render thread still got a frame each turn
   EXPECT_EQ(counters.mDrawnFrames, 2);
 
+  // Resuming marks the root of each controller tree as set from outside;
+  // the controllers under it keep their own flags.
+  Ptr<PlaybackController> root(new PlaybackController());
+  Ptr<PlaybackController> child(new PlaybackController());
+  child->SetParent(root);
   GameEngine::SetPaused(false);
+  EXPECT_TRUE(root->HasFlag(PlaybackController::eTimeSet));
+  EXPECT_FALSE(child->HasFlag(PlaybackController::eTimeSet));
+  child->SetParent(nullptr);
   EXPECT_EQ(GameEngine::GetRenderSkipCount(), 4);
   for (int i = 0; i < 5; ++i) Application::RunTurn();
   EXPECT_EQ(counters.mIdleFrames, 4);   // four present-only frames
