@@ -6,6 +6,7 @@
 
 #include "ScriptTestSupport.h"
 #include "containers/DCArray.h"
+#include "containers/List.h"
 #include "containers/Map.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/IntrinsicTypes.h"
@@ -113,6 +114,42 @@ TEST_F(LuaContainersTest, ContainerTablesIndexAndIterate) {
   for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
   // An iterator abandoned early frees its record when collected.
   Do("local f = arr:iterator() f() f = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace
+
+namespace {
+
+// A loop body may change the container it walks: entries removed ahead of the
+// walk are skipped, a cleared container ends the walk, and nothing freed is
+// read (a Map and a List keep their position as a node).
+TEST_F(LuaContainersTest, IteratorsSurviveBodiesThatShortenOrClear) {
+  List<int32_t> list;
+  for (int32_t v : {1, 2, 3, 4}) list.push_back(v);
+  Publish("list", &list);
+  Map<String, int32_t> letters;
+  for (const char* k : {"a", "b", "c", "d"}) letters[String(k)] = 0;
+  Publish("letters", &letters);
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"(function() local s = '' for k in letters:iterator() do s = s .. k "
+       "if k == 'a' then ContainerRemoveElement(letters, 'b') end end return s end)()",
+       "acd"},
+      {"(function() local s = '' for k in letters:iterator() do s = s .. k ContainerRemoveElement(letters, k) end "
+       "return s .. ContainerGetNumElements(letters) end)()",
+       "acd0"},
+      {"(function() local s = '' for v in list:iterator() do s = s .. v "
+       "if v == 1 then ContainerRemoveElement(list, 1) end end return s end)()",
+       "134"},
+      {"(function() local s = '' for v in list:iterator() do s = s .. v ContainerClear(list) end return s end)()",
+       "1"},
+      {"(function() local n = 0 for k in map:iterator() do n = n + 1 ContainerClear(map) end return n end)()", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(mMap.empty());
 }
 
 }  // namespace
