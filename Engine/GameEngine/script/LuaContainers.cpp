@@ -15,6 +15,8 @@
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaOperation.h"
 #include "script/Lua.h"
 #include "script/LuaContainers.h"
 #include "script/ScriptFunctionGroups.h"
@@ -121,8 +123,14 @@ int luaContainerRemoveElement(lua_State* L) {
   return 0;
 }
 
+// An optional fourth argument names the property set that owns the
+// container, marked as ContainerRemoveElement marks it.
 int luaContainerSetElement(lua_State* L) {
   ContainerInterface* c = ContainerArg(L, 1);
+  if (lua_gettop(L) == 4) {
+    const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 4);
+    MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
+  }
   if (c && lua_type(L, 2) == LUA_TSTRING && c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
@@ -418,10 +426,36 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
     return;
   }
   if (record->mpDescription == elementType) return store(record->mpObject, elementType);
-  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType &&
-      (elementType->mFlags & eMetaClassFlag_Handle)) {
-    const HandleBase handle(static_cast<HandleObjectInfo*>(record->mpObject));
-    return store(&handle, elementType);
+  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType) {
+    HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record->mpObject);
+    if (elementType->mFlags & eMetaClassFlag_Handle) {
+      // A Handle<T> only ever names a record of type T: the element's own
+      // conversion binds it, and refuses a resource of another type.
+      const HandleBase source(info);
+      HandleBase bound;
+      ConvertFromInfo convert;
+      convert.mpFromObject = &source;
+      convert.mpFromObjDescription = GetTypeDescription<HandleBase>();
+      if (Meta::PerformOperation(&bound, elementType, nullptr, eMetaOp_ConvertFrom, &convert) !=
+              eMetaOpResult_Succeeded ||
+          bound.GetHandleObjectInfo() != info) {
+        ScriptManager::ReportScriptError();
+        return;
+      }
+      return store(&bound, elementType);
+    }
+    if (Is<PropertySet>(elementType)) {
+      // The element gets a copy of the set, loaded on demand; only a set
+      // can be copied into a set.
+      if (info->mpObjectDescription != elementType) {
+        ScriptManager::ReportScriptError();
+        return;
+      }
+      if (PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer()))
+        store(set, elementType);
+      return;
+    }
+    return;  // a resource for any other element type stores nothing
   }
   ScriptManager::ReportScriptError();
 }
