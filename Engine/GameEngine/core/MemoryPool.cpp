@@ -754,6 +754,7 @@ ENGINE_POOL(gPoolPropertySetKeyCallbacks, false, "PropertySet::KeyCallbacks", kP
             32768, 4096, -2);
 ENGINE_POOL(gPoolRenderObject_Mesh, false, "RenderObject_Mesh", kPoolBlockSize_RenderObject_Mesh, 1024, 64, -2);
 ENGINE_POOL(gPoolScriptObject, false, "ScriptObject", kPoolBlockSize_ScriptObject, 4096, 2048, -2);
+ENGINE_POOL(gPoolThreadData, false, "ThreadData", kPoolBlockSize_ThreadData, 512, 256, -2);
 ENGINE_POOL(gPoolSelectable, false, "Selectable", kPoolBlockSize_Selectable, 1024, 128, -2);
 ENGINE_POOL(gPoolNavCam, false, "NavCam", kPoolBlockSize_NavCam, 64, 32, -2);
 ENGINE_POOL(gPoolNode, false, "Node", kPoolBlockSize_Node, 2048, 512, -3);

@@ -266,10 +266,12 @@ extern MemoryPool gPoolBlock768;
 // The mixers (AnimationMixer<T>, every class in one pool) and their entries
 // (AnimationMixerValueInfo) take their pools, and so do skeleton pose
 // compounds (SkeletonPoseCompoundValue).
-// NavCam takes its pool.
-// The pools of PropertySet::KeyInfo, PropertySet::KeyCallbacks and
-// ScriptObject stay empty: a set's keys live in the set's own storage, and
-// script objects come from the main heap. Their block sizes are nominal.
+// NavCam takes its pool, and so do script objects and their thread records
+// (ScriptObject, ThreadData: each block is exactly one record, checked where
+// the classes are defined).
+// The pools of PropertySet::KeyInfo and PropertySet::KeyCallbacks stay
+// empty: a set's keys and their callbacks live in the set's own storage.
+// Their block sizes are nominal.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
 constexpr uint32_t kPoolBlockSize_Agent = 384;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
@@ -285,7 +287,8 @@ constexpr uint32_t kPoolBlockSize_PropertySet = 160;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyInfo = 64;
 constexpr uint32_t kPoolBlockSize_PropertySetKeyCallbacks = 64;
 constexpr uint32_t kPoolBlockSize_RenderObject_Mesh = 512;
-constexpr uint32_t kPoolBlockSize_ScriptObject = 64;
+constexpr uint32_t kPoolBlockSize_ScriptObject = 88;
+constexpr uint32_t kPoolBlockSize_ThreadData = 56;
 constexpr uint32_t kPoolBlockSize_Selectable = 256;
 constexpr uint32_t kPoolBlockSize_NavCam = 536;
 constexpr uint32_t kPoolBlockSize_Node = 256;
@@ -309,6 +312,7 @@ extern MemoryPool gPoolPropertySetKeyInfo;
 extern MemoryPool gPoolPropertySetKeyCallbacks;
 extern MemoryPool gPoolRenderObject_Mesh;
 extern MemoryPool gPoolScriptObject;
+extern MemoryPool gPoolThreadData;
 extern MemoryPool gPoolSelectable;
 extern MemoryPool gPoolNavCam;
 extern MemoryPool gPoolNode;

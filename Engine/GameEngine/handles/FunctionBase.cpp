@@ -31,6 +31,19 @@ LUAFunction::~LUAFunction() {
 
 int32_t LUAFunction::GetLiveCount() { return sLiveFunctions.GetCount(); }
 
+namespace {
+void DeleteLUAFunction(void* object) { delete static_cast<LUAFunction*>(object); }
+void DestroyLUAFunction(void* object) {
+  if (object) static_cast<LUAFunction*>(object)->~LUAFunction();
+}
+}  // namespace
+
+// New, Construct and CopyConstruct stay null.
+const MetaObjectOperations MetaBuilder<LUAFunction>::kObjectOperationsTable{
+    nullptr, &DeleteLUAFunction, nullptr, nullptr, &DestroyLUAFunction, nullptr};
+
+MetaClassDescription* LUAFunction::GetArgumentDescription() const { return GetTypeDescription<LUAFunction>(); }
+
 bool LUAFunction::Equals(const FunctionBase& other) const {
   const auto* same = dynamic_cast<const LUAFunction*>(&other);
   if (!same) return false;

@@ -221,6 +221,7 @@ class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
   LUAFunction& operator=(const LUAFunction&) = delete;
 
   bool Equals(const FunctionBase& other) const override;   // same reference, or raw-equal functions
+  MetaClassDescription* GetArgumentDescription() const override;  // LUAFunction's own description
   void Call(const void* value, MetaClassDescription* valueType) override;
 
   void SetFromStack(lua_State* L, int index);              // the held reference is overwritten
@@ -236,4 +237,15 @@ class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolLUAFunction, block, size); }
 
   int32_t mRef = -1;                // the Lua function's registry reference; -1 none
+};
+
+// The description of LUAFunction: its object size and no members. A script
+// function object cannot be made through it (New answers null, and it
+// constructs and copies nothing); Delete and Destroy go through the virtual
+// destructor.
+template <> struct MetaTypeName<LUAFunction> { static constexpr MetaName kName{"LUAFunction"}; };
+template <> struct MetaBuilder<LUAFunction> {
+  static const MetaObjectOperations kObjectOperationsTable;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kObjectOperationsTable;
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };

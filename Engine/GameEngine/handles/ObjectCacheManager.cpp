@@ -814,6 +814,18 @@ void ObjectCacheManager::ClearLoadingCall() {
   mbLoadingCallPending = false;
 }
 
+void ObjectCacheManager::SetPendingStatus(const String& text) {
+  mPendingStatus = text;
+  mbStatusPending = true;
+}
+
+void ObjectCacheManager::CommitStatus() {
+  if (!mbStatusPending) return;
+  mStatusText = mPendingStatus;
+  mStatusLevel = 2;
+  mbStatusPending = false;
+}
+
 // --- Keeping the program responsive during loads ------------------------------------------
 
 void ObjectCacheManager::SetKeepResponsiveEnabled(bool enabled) {

@@ -144,6 +144,14 @@ class ObjectCacheManager {
   void ApplyPendingLoadingCall();                         // once per rendered frame
   void ClearLoadingCall();                                // empties both texts
 
+  // --- Status ---------------------------------------------------------------------------
+  // A new status text waits until the rendering step commits it, just before
+  // the scene is drawn; it then becomes the current status, at level 2.
+  void SetPendingStatus(const String& text);
+  void CommitStatus();                                    // nothing pending: nothing changes
+  const String& GetStatusText() const { return mStatusText; }
+  int32_t GetStatusLevel() const { return mStatusLevel; }
+
   // --- Memory figures -------------------------------------------------------------------
   void SetMemorySource(const MemorySource& source);       // tools and tests; null entries restore the default
   uint32_t GetMainBudget() const;
@@ -174,6 +182,10 @@ class ObjectCacheManager {
   String mLoadingCall;
   String mPendingLoadingCall;
   bool mbLoadingCallPending = false;
+  String mPendingStatus;
+  bool mbStatusPending = false;
+  String mStatusText;
+  int32_t mStatusLevel = 0;
 
   int32_t mLowMemoryNesting = 0;
   double mLastEvictionTime = 0.0;                         // seconds; set at the first call

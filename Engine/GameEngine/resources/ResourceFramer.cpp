@@ -197,6 +197,7 @@ struct RunEntry {
 }  // namespace
 
 void ResourceFramer::Create() {
+  GetTypeDescription<ResourceLocationConfiguration>();
   if (sFramer == nullptr) sFramer = new ResourceFramer;
 }
 

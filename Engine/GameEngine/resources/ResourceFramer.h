@@ -28,6 +28,7 @@
 #include "containers/DCArray.h"
 #include "containers/Set.h"
 #include "core/String.h"
+#include "meta/MetaClassDescription.h"
 #include "resources/ResourceDirectory.h"
 
 class ResourceFramer {
@@ -84,4 +85,13 @@ class ResourceFramer {
   Set<String> mScriptlessFolders;                               // ExcludeDescriptionScripts, directory spelling
   DCArray<ResourceLocationConfiguration> mConfigurations;       // in registration order
   int32_t mMountCount = 0;                                      // never reset: names stay unique
+};
+
+// A configuration's description: object operations only, no members (nothing
+// reads a configuration through reflection). Registered when the framer is made.
+template <> struct MetaTypeName<ResourceFramer::ResourceLocationConfiguration> {
+  static constexpr MetaName kName{"ResourceFramer::ResourceLocationConfiguration"};
+};
+template <> struct MetaBuilder<ResourceFramer::ResourceLocationConfiguration> {
+  static void BuildTypeDescription(MetaClassDescription&) {}
 };

@@ -26,29 +26,63 @@ const Symbol& StickySetsKey() {
   return key;
 }
 
+// The records to re-resolve are gathered while the handle table is walked,
+// each with one reference that keeps it alive, and re-resolved after the walk:
+// the walk holds a bucket lock, under which the location tree is never
+// searched (a search may ask a bundle location, which takes bucket locks of
+// its own and may load the bundle).
+using RecordList = DCArray<HandleObjectInfo*>;
+
+int32_t CollectRecord(HandleObjectInfo* record, RecordList& records) {
+  if (records.Add(record)) record->ModifyHandleCount(1);
+  return HandleTable::eWalk_Continue;
+}
+
+RecordList CollectRecords(bool locatedByNameOnly) {
+  RecordList records;
+  HandleTable* table = HandleTable::Get();
+  if (!table) return records;
+  if (locatedByNameOnly) {
+    table->ForEach(
+        [](HandleObjectInfo* record, void* list) -> int32_t {
+          if (!record->mpLocation || !record->HasFlags(HandleObjectInfo::eFlag_FoundByName))
+            return HandleTable::eWalk_Continue;
+          return CollectRecord(record, *static_cast<RecordList*>(list));
+        },
+        &records);
+  } else {
+    table->ForEach(
+        [](HandleObjectInfo* record, void* list) { return CollectRecord(record, *static_cast<RecordList*>(list)); },
+        &records);
+  }
+  return records;
+}
+
 // A set enabled puts its resources in front of others: every record found by
 // name forgets its location and searches the tree again. A record whose new
 // search finds nothing keeps the location it had: nothing left the tree, so
 // only a record whose type is never searched by name comes back empty.
-int32_t ReResolveAfterEnable(HandleObjectInfo* record, void*) {
-  Ptr<ResourceConcreteLocation> previous = record->GetLocation();
-  record->ForgetLocation();
-  record->LocateIfNeeded();
-  if (!record->GetLocation()) record->SetLocation(previous);
-  return HandleTable::eWalk_Continue;
+void ReResolveAfterEnable() {
+  for (HandleObjectInfo* record : CollectRecords(false)) {
+    Ptr<ResourceConcreteLocation> previous = record->GetLocation();
+    record->ForgetLocation();
+    record->LocateIfNeeded();
+    if (!record->GetLocation()) record->SetLocation(previous);
+    record->ModifyHandleCount(-1);
+  }
 }
 
 // A set disabled takes its resources away: a record found by name whose
 // location is the one the set's sources give for its name searches again.
-int32_t ReResolveAfterDisable(HandleObjectInfo* record, void* set) {
-  if (!record->mpLocation || !record->HasFlags(HandleObjectInfo::eFlag_FoundByName)) {
-    return HandleTable::eWalk_Continue;
+void ReResolveAfterDisable(ResourcePatchSet& set) {
+  for (HandleObjectInfo* record : CollectRecords(true)) {
+    const Ptr<ResourceConcreteLocation> location = record->GetLocation();
+    if (location && set.LocateConcreteLocation(record->mObjectName) == location) {
+      record->ForgetLocation();
+      record->LocateIfNeeded();
+    }
+    record->ModifyHandleCount(-1);
   }
-  if (static_cast<ResourcePatchSet*>(set)->LocateConcreteLocation(record->mObjectName) == record->mpLocation) {
-    record->ForgetLocation();
-    record->LocateIfNeeded();
-  }
-  return HandleTable::eWalk_Continue;
 }
 
 // One line of a report, delivered at once with level 0 and no channel: the
@@ -167,7 +201,7 @@ bool ResourcePatchSet::Enable(bool unloadFirst, bool force) {
   WritePreferences(true);
 
   ObjectCacheManager::ResetFailedLoads();
-  if (HandleTable* table = HandleTable::Get()) table->ForEach(&ReResolveAfterEnable, nullptr);
+  ReResolveAfterEnable();
   return true;
 }
 
@@ -190,7 +224,7 @@ bool ResourcePatchSet::Disable(bool force, DCArray<Symbol>* failed) {
   mFlags &= ~static_cast<uint32_t>(eFlag_Enabled);
   WritePreferences(false);
 
-  if (HandleTable* table = HandleTable::Get()) table->ForEach(&ReResolveAfterDisable, this);
+  ReResolveAfterDisable(*this);
   return true;
 }
 

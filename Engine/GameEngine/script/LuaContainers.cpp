@@ -4,7 +4,9 @@
 // of a Lua value into an element. Indexes count from 0; an index outside
 // 0 to count - 1 is refused with a script error, never written.
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <new>
 
 #include "containers/ContainerInterface.h"
 #include "handles/HandleDescriptions.h"
@@ -13,6 +15,8 @@
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/Meta.h"
+#include "meta/MetaOperation.h"
 #include "script/Lua.h"
 #include "script/LuaContainers.h"
 #include "script/ScriptFunctionGroups.h"
@@ -119,8 +123,14 @@ int luaContainerRemoveElement(lua_State* L) {
   return 0;
 }
 
+// An optional fourth argument names the property set that owns the
+// container, marked as ContainerRemoveElement marks it.
 int luaContainerSetElement(lua_State* L) {
   ContainerInterface* c = ContainerArg(L, 1);
+  if (lua_gettop(L) == 4) {
+    const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 4);
+    MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
+  }
   if (c && lua_type(L, 2) == LUA_TSTRING && c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
@@ -164,20 +174,62 @@ int ContainerInsert(lua_State* L) {
   return 1;
 }
 
-// The iterator userdata holds a record {state, destroy} from the main heap.
-ContainerInterface::Iterator* IteratorRecord(lua_State* L, int index) {
-  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, index));
-  return slot ? *slot : nullptr;
+// The iterator userdata: the record {state, destroy} from the main heap, and
+// where the walk goes on. The loop body runs between two steps and may change
+// the container: a Map or a List keeps its position as a node, which a body
+// that removes entries or clears the container frees. So a step finds its
+// element again before it reads: by the element's address (kept as a number
+// and compared with live elements only), else by its position.
+struct ScriptIterator {
+  ContainerInterface::Iterator* mpRecord = nullptr;
+  uintptr_t mNextElement = 0;  // address of the element the next step reads; 0 once the walk is over
+  int32_t mNextIndex = 0;      // that element's position, counted from the first
+  bool mbStarted = false;      // the first step reads the fresh record as it is
+};
+
+ScriptIterator* IteratorState(lua_State* L, int index) {
+  return static_cast<ScriptIterator*>(lua_touserdata(L, index));
 }
 
 int IteratorGc(lua_State* L) {
-  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_touserdata(L, 1));
-  if (!slot || !*slot) return 0;
-  ContainerInterface::Iterator* it = *slot;
-  *slot = nullptr;
+  ScriptIterator* walk = IteratorState(L, 1);
+  if (!walk || !walk->mpRecord) return 0;
+  ContainerInterface::Iterator* it = walk->mpRecord;
+  walk->mpRecord = nullptr;
   if (it->mDestroy) it->mDestroy(it->mState);
+  it->mDestroy = nullptr;
+  it->mState = nullptr;
   delete it;
   return 0;
+}
+
+uintptr_t AddressOf(const void* element) { return reinterpret_cast<uintptr_t>(element); }
+
+// Puts the record on the element the walk goes on with and answers its
+// position, or -1 when the walk is over. While that element is still where
+// it was (its position holds its address), the record stands on it already.
+// Otherwise the record starts again and walks to the element's address; an
+// element that is gone gives way to the one now at its position.
+int32_t FindNextElement(ContainerInterface* c, ScriptIterator& walk) {
+  ContainerInterface::Iterator& it = *walk.mpRecord;
+  if (!walk.mbStarted) {
+    walk.mbStarted = true;
+    return c->IteratorAtEnd(it) ? -1 : 0;
+  }
+  if (walk.mNextElement == 0) return -1;
+  if (AddressOf(c->GetElement(walk.mNextIndex)) == walk.mNextElement) return walk.mNextIndex;
+  c->ResetIterator(it);
+  for (int32_t i = 0; !c->IteratorAtEnd(it); ++i) {
+    if (AddressOf(c->IteratorGetElement(it)) == walk.mNextElement) return i;
+    c->IteratorNext(it);
+  }
+  c->ResetIterator(it);
+  int32_t i = 0;
+  while (i < walk.mNextIndex && !c->IteratorAtEnd(it)) {
+    c->IteratorNext(it);
+    ++i;
+  }
+  return c->IteratorAtEnd(it) ? -1 : i;
 }
 
 // Upvalues: the container's table and the iterator userdata.
@@ -185,17 +237,25 @@ int IteratorStep(lua_State* L) {
   lua_pushvalue(L, lua_upvalueindex(1));
   lua_replace(L, 1);
   ContainerInterface* c = MetaContainer(L);
-  ContainerInterface::Iterator* it = IteratorRecord(L, lua_upvalueindex(2));
-  if (!c || !it || c->IteratorAtEnd(*it)) return 0;
+  ScriptIterator* walk = IteratorState(L, lua_upvalueindex(2));
+  if (!c || !walk || !walk->mpRecord) return 0;
+  const int32_t position = FindNextElement(c, *walk);
+  if (position < 0) {
+    walk->mNextElement = 0;
+    return 0;
+  }
+  ContainerInterface::Iterator& it = *walk->mpRecord;
   int results = 1;
   if (c->IsKeyed()) {
     Ptr<ScriptObject> pushed;
-    void* key = c->IteratorGetKey(*it);
+    void* key = c->IteratorGetKey(it);
     PushValueToScript(pushed, L, key, key ? c->GetKeyDescription() : nullptr);
     results = 2;
   }
-  PushElement(L, c, c->IteratorGetElement(*it));
-  c->IteratorNext(*it);
+  PushElement(L, c, c->IteratorGetElement(it));
+  c->IteratorNext(it);
+  walk->mNextIndex = position + 1;
+  walk->mNextElement = c->IteratorAtEnd(it) ? 0 : AddressOf(c->IteratorGetElement(it));
   return results;
 }
 
@@ -203,11 +263,12 @@ int ContainerIterate(lua_State* L) {
   ContainerInterface* c = MetaContainer(L);
   if (!c) return 0;
   lua_settop(L, 1);
-  auto** slot = static_cast<ContainerInterface::Iterator**>(lua_newuserdata(L, sizeof(void*)));
-  *slot = new ContainerInterface::Iterator();
+  ScriptIterator* walk = static_cast<ScriptIterator*>(lua_newuserdata(L, sizeof(ScriptIterator)));
+  new (walk) ScriptIterator();
+  walk->mpRecord = new ContainerInterface::Iterator();
   lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetMetatableRef(ScriptManager::eMeta_ContainerIterator));
   lua_setmetatable(L, -2);
-  c->ResetIterator(**slot);
+  c->ResetIterator(*walk->mpRecord);
   lua_pushcclosure(L, &IteratorStep, 2);
   return 1;
 }
@@ -365,10 +426,36 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
     return;
   }
   if (record->mpDescription == elementType) return store(record->mpObject, elementType);
-  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType &&
-      (elementType->mFlags & eMetaClassFlag_Handle)) {
-    const HandleBase handle(static_cast<HandleObjectInfo*>(record->mpObject));
-    return store(&handle, elementType);
+  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType) {
+    HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record->mpObject);
+    if (elementType->mFlags & eMetaClassFlag_Handle) {
+      // A Handle<T> only ever names a record of type T: the element's own
+      // conversion binds it, and refuses a resource of another type.
+      const HandleBase source(info);
+      HandleBase bound;
+      ConvertFromInfo convert;
+      convert.mpFromObject = &source;
+      convert.mpFromObjDescription = GetTypeDescription<HandleBase>();
+      if (Meta::PerformOperation(&bound, elementType, nullptr, eMetaOp_ConvertFrom, &convert) !=
+              eMetaOpResult_Succeeded ||
+          bound.GetHandleObjectInfo() != info) {
+        ScriptManager::ReportScriptError();
+        return;
+      }
+      return store(&bound, elementType);
+    }
+    if (Is<PropertySet>(elementType)) {
+      // The element gets a copy of the set, loaded on demand; only a set
+      // can be copied into a set.
+      if (info->mpObjectDescription != elementType) {
+        ScriptManager::ReportScriptError();
+        return;
+      }
+      if (PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer()))
+        store(set, elementType);
+      return;
+    }
+    return;  // a resource for any other element type stores nothing
   }
   ScriptManager::ReportScriptError();
 }

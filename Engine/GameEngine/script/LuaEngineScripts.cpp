@@ -285,8 +285,13 @@ int luaRegistrySetValue(lua_State* L) {
   return 0;
 }
 
-// This platform keeps no machine-wide record of installed programs' folders.
-int luaGetInstallPath(lua_State* L) { return ReturnNothing(L); }
+// This platform keeps no machine-wide record of installed programs' folders,
+// so no program is found: nil, as for a program the record does not name.
+int luaGetInstallPath(lua_State* L) {
+  lua_settop(L, 0);
+  lua_pushnil(L);
+  return 1;
+}
 
 // Starts a program inside the game's data folder or the engine's own folder,
 // with the parameters as its argument vector; never through a shell. Any

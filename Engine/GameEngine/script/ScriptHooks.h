@@ -66,6 +66,7 @@ class ScriptHooks {
     // Gives a script enumeration's description the operations of animated
     // values; without them the enumeration still works as text.
     void (*mRegisterScriptEnumOperations)(MetaClassDescription& description) = nullptr;
+    MetaClassDescription* (*mGetControllerDescription)() = nullptr;   // PlaybackController's
   };
 
   // --- Render device and thread -------------------------------------------------------------

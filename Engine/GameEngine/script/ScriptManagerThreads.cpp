@@ -31,7 +31,14 @@ int CreateThread(lua_State* L) {
   lua_pushvalue(L, -1);
   const int32_t reference = luaL_ref(L, LUA_REGISTRYINDEX);
   ScriptObject* object = new ScriptObject();
-  object->SetKind(ScriptObject::eKind_Thread);
+  if (object) object->SetKind(ScriptObject::eKind_Thread);
+  if (!object || !object->mpThreadData) {
+    // No record or no thread data to be had: no thread starts.
+    delete object;
+    luaL_unref(L, LUA_REGISTRYINDEX, reference);
+    lua_pushnil(L);
+    return lua_error(L);
+  }
   object->mpThreadData->mFlags = eThread_Executing;
   object->mpThreadData->mCoroutineRef = reference;
   lua_pushlightuserdata(L, object);

@@ -1,6 +1,7 @@
 #include "script/ScriptObject.h"
 
 #include "containers/Map.h"
+#include "core/MemoryPool.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
@@ -61,6 +62,11 @@ int PtrRefCountHook(ScriptObject* object, int delta) {
 
 // --- ThreadData -------------------------------------------------------------------------
 
+static_assert(sizeof(ThreadData) == kPoolBlockSize_ThreadData, "the pool's blocks are thread records");
+
+void* ThreadData::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolThreadData, size, "ThreadData"); }
+void ThreadData::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolThreadData, block, size); }
+
 // Cancels the wait: an unfinished sleep handler is told Cancel and parked
 // until its work ends (it may still run elsewhere); a finished one is deleted.
 void ThreadData::ReleaseWaits() {
@@ -98,11 +104,18 @@ void ThreadData::ReleaseWaits() {
 
 // --- ScriptObject -----------------------------------------------------------------------
 
+static_assert(sizeof(ScriptObject) == kPoolBlockSize_ScriptObject, "the pool's blocks are script object records");
+
+void* ScriptObject::operator new(size_t size) noexcept {
+  return PooledBlock::Alloc(&gPoolScriptObject, size, "ScriptObject");
+}
+void ScriptObject::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolScriptObject, block, size); }
+
 ScriptObject::ScriptObject() { sObjectList.InsertBefore(nullptr, this); }
 
 Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* description) {
   Ptr<ScriptObject> record(new ScriptObject());
-  record->SetObject(object, description);
+  if (record) record->SetObject(object, description);
   return record;
 }
 
@@ -215,8 +228,8 @@ void ScriptObject::SetKind(Kind kind) {
     mpThreadData = nullptr;
   }
   if (kind == eKind_Thread) {
-    mpThreadData = new ThreadData();
-    mpThreadData->mpOwner = this;
+    mpThreadData = new ThreadData();  // null when the pool has none: the record then holds no thread
+    if (mpThreadData) mpThreadData->mpOwner = this;
   }
   mKind = kind;
   MoveToList();

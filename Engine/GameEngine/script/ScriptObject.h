@@ -29,10 +29,13 @@
 #pragma once
 #include <cstdint>
 
+#include <cstddef>
+
 #include "containers/LinkedList.h"
 #include "core/String.h"
 #include "handles/HandleBase.h"
 #include "handles/Ptr.h"
+#include "handles/WeakPointer.h"
 
 struct lua_State;
 class MetaClassDescription;
@@ -56,21 +59,29 @@ enum : uint32_t {
   eThreadWait_Mask = 0x1F0,
 };
 
+// Records come from the pool "ThreadData"; a record the pool cannot give is
+// null (operator new answers null rather than throwing).
 struct ThreadData {
   uint32_t mFlags = 0;                           // state bits and at most one wait bit
   int32_t mSleepCount = 0;                       // sleeps not yet answered by a wake
   int32_t mCoroutineRef = -1;                    // registry reference of the Lua thread
+  Ptr<PlaybackController> mpController;          // the controller waited for (its end wakes the thread)
   float mTimeLeft = 0.0f;                        // seconds of a timed wait
   int32_t mDlgInstanceId = -1;                   // node-dialog instance waited for
   int32_t mLegacyDialogId = -1;                  // legacy dialog instance waited for
   ScriptSleepHandler* mpSleepHandler = nullptr;  // owned; the handler waited for
-  Ptr<PlaybackController> mpController;          // the controller waited for (its end wakes the thread)
   ScriptObject* mpOwner = nullptr;               // the thread's record, whose wake callback it holds
 
   void ReleaseWaits();                           // cancels the wait (see ScriptObject.cpp)
+
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block, size_t size);
 };
 
-class ScriptObject : public ListNode<ScriptObject, 0> {
+// Records come from the pool "ScriptObject" (a record the pool cannot give is
+// null: operator new answers null rather than throwing). Weak pointers reach
+// a record through its WeakPointerID part; its destruction clears them.
+class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
  public:
   enum Kind : int32_t { eKind_Object = 1, eKind_Thread = 2 };
   enum : uint32_t {
@@ -83,7 +94,10 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
   };
 
   ScriptObject();                                // kind 1, on the object list
-  ~ScriptObject();                               // unlinks, releases references and payload
+  ~ScriptObject() override;                      // unlinks, releases references and payload
+
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block, size_t size);
   ScriptObject(const ScriptObject&) = delete;
   ScriptObject& operator=(const ScriptObject&) = delete;
 
@@ -122,10 +136,10 @@ class ScriptObject : public ListNode<ScriptObject, 0> {
   int32_t mKind = eKind_Object;
   uint32_t mFlags = eFlag_OnObjectList;
   int32_t mRef = -1;                             // registry reference of the table; -1 none
-  ThreadData* mpThreadData = nullptr;            // kind 2
   void* mpObject = nullptr;                      // kind 1: the wrapped engine object, or null
   MetaClassDescription* mpDescription = nullptr; // kind 1: its type
   HandleBase mhOwnerLock;                        // kind 1: a lock on the resource that owns the object
+  ThreadData* mpThreadData = nullptr;            // kind 2
 
  private:
   void MoveToList();

@@ -139,7 +139,8 @@ bool Context::StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation
   const uint64_t counter = static_cast<uint64_t>(PerformanceTimer::ReadCounter());
   const uint32_t first = Random::Global().Next();
   const uint32_t second = Random::Global().Next();
-  mRandom.Seed(static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), first, second);
+  // The later draw seeds the third word, the earlier one the fourth.
+  mRandom.Seed(static_cast<uint32_t>(counter), static_cast<uint32_t>(counter >> 32), second, first);
 
   mStopRequested.store(0, std::memory_order_relaxed);
   mbLeftBehind.store(false, std::memory_order_relaxed);

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "animation/playback/PlaybackController.h"
 #include "animation/skeleton/SkeletonInstance.h"
 #include "chore/LipSync2.h"
 #include "core/PerfCounter.h"
 #include "handles/FrameCounters.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/program/Application.h"
 #include "platform/program/Cursor.h"
 #include "platform/base/FrameTimer.h"
@@ -372,7 +374,12 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   // Each recorded scene frame is a new render frame; paused and idle
   // frames record none.
   const uint32_t renderFrame = FrameCounters::GetRenderFrameNumber();
+  // A pending status becomes current when a frame is about to be drawn.
+  ObjectCacheManager::Get()->SetPendingStatus(String("Loading"));
+  EXPECT_EQ(ObjectCacheManager::Get()->GetStatusLevel(), 0);
   Application::RunTurn();  // a normal frame draws
+  EXPECT_STREQ(ObjectCacheManager::Get()->GetStatusText().c_str(), "Loading");
+  EXPECT_EQ(ObjectCacheManager::Get()->GetStatusLevel(), 2);
   Application::RunTurn();
   EXPECT_EQ(counters.mDrawnFrames, 2);
   EXPECT_EQ(FrameCounters::GetRenderFrameNumber(), renderFrame + 2);
@@ -385,7 +392,15 @@ TEST_F(GameEngineTest, PauseStopsTheFrameWhileFramesStillGoOutAndResumeSkipsFour
   EXPECT_EQ(counters.mSubmittedFrames, 3);               // the render thread still got a frame each turn
   EXPECT_EQ(counters.mDrawnFrames, 2);
 
+  // Resuming marks the root of each controller tree as set from outside;
+  // the controllers under it keep their own flags.
+  Ptr<PlaybackController> root(new PlaybackController());
+  Ptr<PlaybackController> child(new PlaybackController());
+  child->SetParent(root);
   GameEngine::SetPaused(false);
+  EXPECT_TRUE(root->HasFlag(PlaybackController::eTimeSet));
+  EXPECT_FALSE(child->HasFlag(PlaybackController::eTimeSet));
+  child->SetParent(nullptr);
   EXPECT_EQ(GameEngine::GetRenderSkipCount(), 4);
   for (int i = 0; i < 5; ++i) Application::RunTurn();
   EXPECT_EQ(counters.mIdleFrames, 4);   // four present-only frames

@@ -125,6 +125,26 @@ TEST_F(GamePreferencesTest, ProjectKeysReachTheSavedPreferencesAndProjectFilesAr
   EXPECT_EQ(mScratch.Read("game/project_gamewindow.prop"), windowBytes);
 }
 
+// The preferences' record is marked changed (non-purgeable) as it is made,
+// before any key reaches it.
+TEST_F(GamePreferencesTest, ThePreferencesAreMarkedChangedAsTheyAreMade) {
+  static bool sPrefsMarkedWhenMade = false;
+  sPrefsMarkedWhenMade = false;
+  // The step right after the preferences are made: nothing has written them yet.
+  SetEngineStepObserver(
+      [](void*, const char* step) {
+        if (std::strcmp(step, "GameEngine::InitializeRenderSystem") != 0) return;
+        ObjectCacheManager* cache = ObjectCacheManager::Get();
+        HandleBase handle = cache ? cache->FindHandleObjectInfo(ResourceAddress(Symbol("prefs.prop"))) : HandleBase();
+        HandleObjectInfo* record = handle.GetHandleObjectInfo();
+        sPrefsMarkedWhenMade = record && record->HasFlags(HandleObjectInfo::eFlag_NonPurgable);
+      },
+      nullptr);
+  ASSERT_EQ(RunOnce(), 0);
+  SetEngineStepObserver(nullptr, nullptr);
+  EXPECT_TRUE(sPrefsMarkedWhenMade);
+}
+
 // The start-up takes the engine's cipher and text hash keys from the project
 // settings and keys the shared cipher with the project's; a key that is absent
 // or malformed leaves the built-in one. Keys are compared, never printed.

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "handles/HandleTable.h"
 #include "handles/PropertySetTestSupport.h"
 #include "meta/MetaMemberDescription.h"
 #include "platform/program/GameEngine.h"
@@ -22,13 +23,23 @@ using loctest::FakeLocation;
 
 // A fake folder that counts the memory calls a set makes when it mounts it
 // directly under the master.
+// It also counts the searches that ask it, and those made under a
+// handle-table bucket lock (which must be none: asking a bundle location
+// takes bucket locks of its own).
 class CountingLocation : public FakeLocation {
  public:
   CountingLocation(const char* name, std::initializer_list<const char*> names) : FakeLocation(name, names) {}
   void LoadIntoMemory() override { ++mLoads; }
   void ReleaseMemory() override { ++mReleases; }
+  bool HasResource(const Symbol& name) override {
+    ++mSearches;
+    if (HandleTable::IsBucketLockHeld()) ++mSearchesUnderLock;
+    return FakeLocation::HasResource(name);
+  }
   int32_t mLoads = 0;
   int32_t mReleases = 0;
+  int32_t mSearches = 0;
+  int32_t mSearchesUnderLock = 0;
 };
 
 using ActiveMap = Map<Symbol, int32_t>;
@@ -219,6 +230,9 @@ TEST_F(PatchSetTest, HandleRecordsFollowTheSet) {
   EXPECT_EQ(onlyInPatch.GetLocation(), nullptr);
   ASSERT_NE(a.GetHandleObjectPointer(), nullptr);
   EXPECT_EQ(a.GetLocation()->GetName(), Symbol("Base"));
+  // The records searched again after the handle table's walk, never under its locks.
+  EXPECT_GT(mPatch->mSearches, 0);
+  EXPECT_EQ(mPatch->mSearchesUnderLock, 0);
 }
 
 // Lookups over the global list and over a set's own sources.

@@ -6,7 +6,10 @@
 
 #include "ScriptTestSupport.h"
 #include "containers/DCArray.h"
+#include "containers/List.h"
 #include "containers/Map.h"
+#include "handles/HandleTestSupport.h"
+#include "handles/PropertySet.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/IntrinsicTypes.h"
 #include "platform/base/Console.h"
@@ -113,6 +116,94 @@ TEST_F(LuaContainersTest, ContainerTablesIndexAndIterate) {
   for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
   // An iterator abandoned early frees its record when collected.
   Do("local f = arr:iterator() f() f = nil collectgarbage() collectgarbage()");
+}
+
+}  // namespace
+
+namespace {
+
+// A loop body may change the container it walks: entries removed ahead of the
+// walk are skipped, a cleared container ends the walk, and nothing freed is
+// read (a Map and a List keep their position as a node).
+TEST_F(LuaContainersTest, IteratorsSurviveBodiesThatShortenOrClear) {
+  List<int32_t> list;
+  for (int32_t v : {1, 2, 3, 4}) list.push_back(v);
+  Publish("list", &list);
+  Map<String, int32_t> letters;
+  for (const char* k : {"a", "b", "c", "d"}) letters[String(k)] = 0;
+  Publish("letters", &letters);
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"(function() local s = '' for k in letters:iterator() do s = s .. k "
+       "if k == 'a' then ContainerRemoveElement(letters, 'b') end end return s end)()",
+       "acd"},
+      {"(function() local s = '' for k in letters:iterator() do s = s .. k ContainerRemoveElement(letters, k) end "
+       "return s .. ContainerGetNumElements(letters) end)()",
+       "acd0"},
+      {"(function() local s = '' for v in list:iterator() do s = s .. v "
+       "if v == 1 then ContainerRemoveElement(list, 1) end end return s end)()",
+       "134"},
+      {"(function() local s = '' for v in list:iterator() do s = s .. v ContainerClear(list) end return s end)()",
+       "1"},
+      {"(function() local n = 0 for k in map:iterator() do n = n + 1 ContainerClear(map) end return n end)()", "1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+  EXPECT_TRUE(list.empty());
+  EXPECT_TRUE(mMap.empty());
+}
+
+class LuaContainerResourcesTest : public scripttest::CachedScriptFixture {
+ protected:
+  void Publish(const char* name, ContainerInterface* c) {
+    ScriptManager::RetrieveScriptObject(c, GetTypeDescription<ContainerInterface>())->PushTable(L);
+    lua_setglobal(L, name);
+  }
+  void PublishResource(const char* global, const char* name) {
+    ScriptObject::PushTableForHandle(L, Find(name));
+    lua_setglobal(L, global);
+  }
+};
+
+// A resource's table becomes an element only of a container that can hold
+// it: a handle container of its own type (the element names the resource), or
+// a container of sets, for a set (the element is a copy). A fourth argument of
+// ContainerSetElement marks the set that owns the container for save games.
+TEST_F(LuaContainerResourcesTest, ResourceTablesBecomeElementsOfTheirOwnTypeOnly) {
+  AddLoaded<hndtest::TestResource>("r.hndres");
+  PropertySet* source = AddLoaded<PropertySet>("s.prop");
+  const int32_t five = 5;
+  source->SetKeyValue<int32_t>(Symbol("x"), &five, true);
+  PropertySet* owner = AddLoaded<PropertySet>("owner.prop");
+  DCArray<Handle<hndtest::TestResource>> handles;
+  DCArray<PropertySet> sets;
+  Publish("handles", &handles);
+  Publish("sets", &sets);
+  PublishResource("res", "r.hndres");
+  PublishResource("set", "s.prop");
+  PublishResource("owner", "owner.prop");
+
+  EXPECT_TRUE(Reports("ContainerInsertElement(handles, set)"));
+  EXPECT_EQ(handles.GetSize(), 0);
+  EXPECT_FALSE(Reports("ContainerInsertElement(handles, res)"));
+  ASSERT_EQ(handles.GetSize(), 1);
+  EXPECT_EQ(handles[0].GetHandleObjectInfo(), Find("r.hndres").GetHandleObjectInfo());
+
+  EXPECT_FALSE(Reports("ContainerInsertElement(sets, set)"));
+  ASSERT_EQ(sets.GetSize(), 1);
+  int32_t copied = 0;
+  EXPECT_TRUE(sets[0].GetKeyValue<int32_t>(Symbol("x"), &copied, 0));
+  EXPECT_EQ(copied, 5);
+  EXPECT_TRUE(Reports("ContainerInsertElement(sets, res)"));
+  EXPECT_EQ(sets.GetSize(), 1);
+
+  owner->mChangeFlags = 0;
+  EXPECT_FALSE(Reports("ContainerSetElement(handles, 0, res, owner)"));
+  EXPECT_TRUE(owner->mChangeFlags & PropertySet::eChange_Unsaved);
+  owner->mChangeFlags = 0;
+  EXPECT_FALSE(Reports("ContainerSetElement(handles, 0, res)"));
+  EXPECT_FALSE(owner->mChangeFlags & PropertySet::eChange_Unsaved);
 }
 
 }  // namespace

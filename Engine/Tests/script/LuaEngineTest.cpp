@@ -485,7 +485,7 @@ TEST_F(LuaEngineTest, ProgramPathsAndScriptsRunNow) {
       {"GetExecutable()", "/opt/game/Game.bin"},
       {"GetSynchFSLocation()", "SyncFs/"},  // no platform: no user data folder
       {"GetProjectName()", ""},              // no platform yet
-      {"select('#', GetInstallPath('editor.exe'))", "0"},
+      {"select('#', GetInstallPath('editor.exe'))", "1"},
       {"select('#', GetPreferences())", "0"},  // no preferences loaded
       {"select('#', UpdateUsagePrefs(1))", "1"},
       {"(function() DoLoad('extra.lua') return loadedExtra end)()", "5"},

@@ -5,7 +5,9 @@
 #include "ScriptTestSupport.h"
 #include "handles/Callbacks.h"
 #include "handles/FunctionBase.h"
+#include "animation/playback/PlaybackController.h"
 #include "meta/IntrinsicTypes.h"
+#include "script/ScriptWakeCallback.h"
 #include "script/LuaReference.h"
 
 namespace {
@@ -43,6 +45,23 @@ TEST_F(LuaFunctionTest, CallsComparesAndHoldsNothingForMissingNames) {
   LUAFunction missing{String("NoSuchGlobal")};
   EXPECT_EQ(missing.mRef, -1);
   missing.Call(&value, GetTypeDescription<int32_t>());  // nothing happens
+}
+
+// A script function object expects its own type; its description cannot make
+// one. A controller wake expects a playback controller, a dialog wake an int32.
+TEST_F(LuaFunctionTest, ArgumentDescriptionsNameTheExpectedValue) {
+  LUAFunction function;
+  MetaClassDescription* own = GetTypeDescription<LUAFunction>();
+  EXPECT_EQ(function.GetArgumentDescription(), own);
+  EXPECT_STREQ(own->GetTypeName().c_str(), "LUAFunction");
+  EXPECT_EQ(own->mClassSize, sizeof(LUAFunction));
+  EXPECT_EQ(own->New(), nullptr);
+
+  Ptr<ScriptObject> thread = ScriptObject::Create(nullptr, nullptr);
+  ScriptControllerWakeCallback controllerWake(thread.get(), &ScriptObject::OnControllerFinished);
+  ScriptDialogWakeCallback dialogWake(thread.get(), &ScriptObject::OnDlgFinished);
+  EXPECT_EQ(controllerWake.GetArgumentDescription(), GetTypeDescription<PlaybackController>());
+  EXPECT_EQ(dialogWake.GetArgumentDescription(), GetTypeDescription<int32_t>());
 }
 
 TEST_F(LuaFunctionTest, RegistryReferencesAreReleasedWithTheirObjects) {

@@ -5,6 +5,7 @@
 
 #include "ScriptTestSupport.h"
 #include "containers/DCArray.h"
+#include "core/MemoryPool.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
@@ -135,6 +136,42 @@ TEST_F(ScriptObjectTest, TransientTypesGetATablePerPushThatLuaOwns) {
   Do("t1 = nil collectgarbage() collectgarbage()");
   EXPECT_EQ(GetScriptCollectorList().GetCount(), 1);
   // What Lua still holds at shutdown is deleted with the state.
+}
+
+// Records and their thread data come from their own pools, and a pool that
+// has nothing left gives no record (or a thread record without data). A weak
+// pointer to a record reads null once the record is gone.
+TEST_F(ScriptObjectTest, RecordsAndThreadDataComeFromTheirPoolsAndWeakPointersSeeThemGo) {
+  PlainThing thing;
+  const int64_t records = gPoolScriptObject.GetUsedBytes();
+  Ptr<ScriptObject> record = ScriptManager::RetrieveScriptObject(&thing, GetTypeDescription<PlainThing>());
+  ASSERT_TRUE(record);
+  EXPECT_EQ(gPoolScriptObject.GetUsedBytes(), records + static_cast<int64_t>(sizeof(ScriptObject)));
+
+  const int64_t threads = gPoolThreadData.GetUsedBytes();
+  record->SetKind(ScriptObject::eKind_Thread);
+  ASSERT_TRUE(record->mpThreadData);
+  EXPECT_EQ(gPoolThreadData.GetUsedBytes(), threads + static_cast<int64_t>(sizeof(ThreadData)));
+  EXPECT_EQ(record->mpThreadData->mCoroutineRef, -1);
+  record->SetKind(ScriptObject::eKind_Object);
+  EXPECT_EQ(gPoolThreadData.GetUsedBytes(), threads);
+
+  PooledBlock::FailNextAllocations(&gPoolThreadData, 1);
+  record->SetKind(ScriptObject::eKind_Thread);
+  EXPECT_EQ(record->mpThreadData, nullptr);
+  EXPECT_FALSE(record->IsThread());
+
+  WeakPtr<ScriptObject> weak(record.get());
+  EXPECT_EQ(weak.Get(), record.get());
+  ScriptObject* raw = record.get();
+  record = nullptr;
+  delete raw;
+  EXPECT_EQ(weak.Get(), nullptr);
+  EXPECT_EQ(gPoolScriptObject.GetUsedBytes(), records);
+
+  PooledBlock::FailNextAllocations(&gPoolScriptObject, 1);
+  EXPECT_FALSE(ScriptManager::RetrieveScriptObject(&thing, GetTypeDescription<PlainThing>()));
+  EXPECT_FALSE(ScriptManager::FindScriptObject(&thing));
 }
 
 // The record is read back from its table whether the engine keeps it or Lua

@@ -20,6 +20,7 @@
 #include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
 #include "SoundBankBuild.h"
+#include "core/Random.h"
 #include "platform/base/Thread.h"
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceDirectory.h"
@@ -160,6 +161,20 @@ TEST_F(AudioThreadFixture, InitCompleteSaysHowTheSetUpWent) {
 // The set-up builds the buses and reports each one before "InitComplete":
 // the low-level tree without banks, the master bank's Studio buses with
 // them. The stop drops them with the library.
+// The audio thread's generator takes two draws of the main one: the later
+// as its third word, the earlier as its fourth. Nothing here plays, so
+// nothing draws from it before the check.
+TEST_F(AudioThreadFixture, TheThreadsGeneratorIsSeededFromTwoMainDraws) {
+  Random expected = Random::Global();
+  const uint32_t first = expected.Next();
+  const uint32_t second = expected.Next();
+  ASSERT_TRUE(mContext.StartAudioThreadWith(Symbol(), Symbol()));
+  mContext.StopAudioThread();
+  EXPECT_EQ(mContext.mRandom.z, second);
+  EXPECT_EQ(mContext.mRandom.w, first);
+  EXPECT_EQ(Random::Global().w, expected.w);  // the main generator moved on by the two draws
+}
+
 TEST_F(AudioThreadFixture, TheSetUpReportsItsBusesBeforeInitComplete) {
   for (const bool banks : {false, true}) {
     SCOPED_TRACE(banks ? "event mode" : "low-level mode");

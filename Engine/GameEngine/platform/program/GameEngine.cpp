@@ -3,9 +3,7 @@
 // restart.
 //
 // Each numbered step of start-up and shutdown reports its name to the step
-// trace before it runs. Services that are not built yet keep their place in
-// the order with the least behaviour the engine needs; each such step is
-// marked "Provisional".
+// trace before it runs.
 #include "platform/program/GameEngine.h"
 
 #include "script/LuaReference.h"
@@ -585,14 +583,15 @@ void GameEngine::SetPaused(bool paused) {
     }
     return;
   }
-  // Every controller's time counts as set from outside, so sounds catch up.
+  SoundSystem* sound = SoundSystem::Get();
+  if (sound) sound->PauseSystem(false);
+  // Each controller tree's time counts as set from outside, so its sounds
+  // catch up: the flag goes on the root of every controller.
   LinkedList<PlaybackController, 0>& controllers = PlaybackController::GetList();
-  for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c))
-    c->SetFlag(PlaybackController::eTimeSet);
-  if (SoundSystem* sound = SoundSystem::Get()) {
-    sound->MuteSystem(false);
-    sound->PauseSystem(false);
+  for (PlaybackController* c = controllers.GetHead(); c; c = LinkedList<PlaybackController, 0>::Next(c)) {
+    if (Ptr<PlaybackController> root = c->GetRoot()) root->SetFlag(PlaybackController::eTimeSet);
   }
+  if (sound) sound->MuteSystem(false);
   PerformanceTimer::Initialize();
   ObjectCacheManager::ResetResponsivenessTimers();  // the time spent paused is no load time
   RaiseRenderSkipCount(kResumeRenderSkip);

@@ -277,6 +277,7 @@ bool Rendering() {
   } else if (gRenderNesting == 0) {
     ++gRenderNesting;
     if (GameWindow::GetCurrent()) {
+      if (ObjectCacheManager* cache = ObjectCacheManager::Get()) cache->CommitStatus();
       drawn = RenderSceneFrame();
       FrameCounters::AdvanceRenderFrame();
       if (drawn) ++gRenderCounters.mDrawnFrames;

@@ -245,6 +245,8 @@ void GameEngine::CreatePreferences() {
   // Registered under "kvcache:prefs.prop", owned by the object cache.
   Handle<PropertySet> handle(table->CreateHandleForObject(set, SetType(), true, kPreferencesName));
   set->AdoptSelfRecord(handle.GetHandleObjectInfo());
+  // Marked changed from the start: the preferences are never purged.
+  if (HandleObjectInfo* record = handle.GetHandleObjectInfo()) record->SetNonPurgable(true);
   gPreferences = handle;
   ProgramServices::SetPreferences(handle, &GameEngine::SavePreferences);
 }

@@ -24,11 +24,9 @@ constexpr const char* kWii[] = {"A", "B", "1", "2", "+", "-", "Home", "Left", "R
 constexpr const char* kPs3[] = {"Square", "Triangle", "Circle", "Cross", "L1", "L2", "L3", "R1",
                                 "R2", "R3", "Start", "Select", "Left", "Right", "Up", "Down"};
 constexpr const char* kIPhone[] = {"Double Tap"};
-constexpr const char* kVita[] = {"Square", "Triangle", "Circle", "Cross", "L1", "L2",
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 "R1", "R2",
-                                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                                 "Start", "Select", "Left", "Right", "Up", "Down"};
+// Sixteen places like the PS3's; offsets 6 and 9 (the PS3's L3 and R3) are unnamed.
+constexpr const char* kVita[] = {"Square", "Triangle", "Circle", "Cross", "L1", "L2", nullptr, "R1",
+                                 "R2", nullptr, "Start", "Select", "Left", "Right", "Up", "Down"};
 constexpr const char* kAppleGamepad[] = {"A", "B", "X", "Y", "L", "R", "Left", "Right", "Up", "Down"};
 constexpr const char* kPs4[] = {"Square", "Triangle", "Circle", "Cross", "L1", "L2", "L3", "R1",
                                 "R2", "R3", "Options", "Touchpad Button", "Left", "Right", "Up", "Down"};

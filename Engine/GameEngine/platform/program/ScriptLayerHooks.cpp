@@ -188,6 +188,7 @@ void FillAnimation(ScriptHooks::Animation& animation) {
   animation.mRegisterScriptEnumOperations = [](MetaClassDescription& description) {
     ScriptEnum::RegisterAnimatedOperations(description);
   };
+  animation.mGetControllerDescription = [] { return GetTypeDescription<PlaybackController>(); };
 }
 
 // --- Render device and thread -----------------------------------------------------------------
