@@ -122,10 +122,10 @@ TEST(PackedKeyStreamTest, Dequantisers) {
   EXPECT_EQ(DequantizeDelta(3, 0, 0.5f, true), 0.0f);
   EXPECT_EQ(DequantizeSymmetric(0, 4, 2.0f), -2.0f);
   EXPECT_EQ(DequantizeSymmetric(15, 4, 2.0f), 2.0f);
-  // The tools' quantisers never decode below the value.
+  // The quantisers never decode below the value.
   for (float v : {0.0f, 0.123f, 0.5f, 0.9999f, 1.0f}) {
-    EXPECT_GE(DequantizeUnsigned(AnimCodec::QuantizeUnsigned(v, 10, 1.0f), 10, 1.0f), v) << v;
-    EXPECT_GE(DequantizeRange(AnimCodec::QuantizeRange(v, 10, -1.0f, 1.0f), 10, -1.0f, 1.0f), v) << v;
+    EXPECT_GE(DequantizeUnsigned(QuantizeUnsigned(v, 10, 1.0f), 10, 1.0f), v) << v;
+    EXPECT_GE(DequantizeRange(QuantizeRange(v, 10, -1.0f, 1.0f), 10, -1.0f, 1.0f), v) << v;
   }
 }
 
