@@ -371,6 +371,19 @@ TEST(PackedKeyStreamTest, EncodedStreamsDecodeToTheirKeys) {
   EXPECT_NEAR(keyTimes[17], t[17] + 0.000001f, 2e-5f);
   EXPECT_EQ(keyModes[5], eTangentFlat);
   EXPECT_EQ(keyValues[8].mPhoneme, phonemes[8].mPhoneme);
+  // Listing decodes with the value's own cursors and leaves them after the
+  // last key; a later evaluation goes back and answers its key.
+  EXPECT_EQ(p.mValue.mDecodedIndex, n - 1);
+  EXPECT_EQ(p.mValue.mCurrentKey.mPhoneme, phonemes[n - 1].mPhoneme);
+  EXPECT_EQ(p.mValue.mKeyTimes.mKeyIndex, n);
+  EXPECT_EQ(Evaluate<PhonemeKey>(p.mValue, t[3] + 0.005f).mValue.mPhoneme, phonemes[3].mPhoneme);
+  // Modes alone touch neither cursor.
+  const int32_t decoded = p.mValue.mDecodedIndex, timeKey = p.mValue.mKeyTimes.mKeyIndex;
+  DCArray<int32_t> modesOnly;
+  EXPECT_EQ(p.mValue.GetKeys(nullptr, &modesOnly, nullptr), n);
+  EXPECT_EQ(modesOnly.mSize, n);
+  EXPECT_EQ(p.mValue.mDecodedIndex, decoded);
+  EXPECT_EQ(p.mValue.mKeyTimes.mKeyIndex, timeKey);
 }
 
 // Between keys the packed values follow the tangent modes as the keyframed
