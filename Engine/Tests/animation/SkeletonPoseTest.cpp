@@ -16,6 +16,7 @@
 #include "containers/Set.h"
 #include "core/MemoryPool.h"
 #include "core/ScratchStack.h"
+#include "platform/base/OnesTable.h"
 
 namespace skeletonposetest {
 
@@ -141,6 +142,14 @@ void ExpectTransform(const Transform& got, const Transform& expected, float tole
   EXPECT_NEAR(std::fabs(dot), 1.0f, tolerance);
 }
 
+// A bone no value wrote: as allocated, all zero with weight 0.
+void ExpectUnwritten(const SkeletonPose& pose, int32_t bone) {
+  const Transform t = pose.GetBone(pose.mAbsolute, bone);
+  const float parts[7] = {t.mTrans.x, t.mTrans.y, t.mTrans.z, t.mRot.x, t.mRot.y, t.mRot.z, t.mRot.w};
+  for (float f : parts) EXPECT_EQ(f, 0.0f) << "bone " << bone;
+  EXPECT_EQ(pose.mWeights[bone], 0.0f) << "bone " << bone;
+}
+
 class SkeletonPoseTest : public HandleWorld {
  protected:
   void SetUp() override {
@@ -197,8 +206,8 @@ TEST_F(SkeletonPoseTest, PackedKeysBlendTwoKeysOnlyForUsedBones) {
   lerped.Normalize();
   ExpectTransform(hip, Transform(lerped, hip.mTrans));
   ExpectTransform(pose.GetBone(pose.mAbsolute, 1), BlendKeys<Transform>(kA, kB, 0.25f), 2e-2f);
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 3), kI, 0.0f);  // masked off
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 0), kI, 0.0f);  // not in the animation
+  ExpectUnwritten(pose, 3);  // masked off
+  ExpectUnwritten(pose, 0);  // not in the animation
   EXPECT_EQ(pose.mWeights[2], 0.5f);
   EXPECT_EQ(pose.mWeights[3], 0.0f);
   EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Partial);
@@ -274,8 +283,7 @@ TEST_F(SkeletonPoseTest, AdditivePosesLeaveTheWeightsAndCoverNothing) {
   mKeys.ComputeValue(&pose, nullptr, 0.0f, &half);
   const Transform t = pose.GetBone(pose.mAdditive, 0);
   ExpectTransform(t, Transform(Slerp(Quaternion(), kA.mRot, 0.5f), kA.mTrans * 0.5f));
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 0), kI, 0.0f);
-  EXPECT_EQ(pose.mWeights[0], 0.0f);
+  ExpectUnwritten(pose, 0);
   EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_None);
 }
 
@@ -447,6 +455,34 @@ TEST_F(SkeletonPoseTest, PackingRefusesPosesItCannotStore) {
   block.resize(block.size() - 1);
   EXPECT_FALSE(mKeys.SetBlock(block));
   EXPECT_EQ(mKeys.GetKeyCount(), 0);
+}
+
+// A pose record starts with its absolute pose zero (nothing written, no
+// weight), its additive pose the identity and everything let through; its
+// entry weights are the full table until a mixer sets them.
+TEST_F(SkeletonPoseTest, AllocatedPosesStartZeroWithAnIdentityAdditivePart) {
+  Skeleton skeleton = MakeSkeleton({"hip", "knee", "foot", "toe", "tip"});
+  for (bool additive : {false, true}) {
+    SCOPED_TRACE(additive ? "Allocate" : "AllocateValue");
+    SkeletonPose pose;
+    EXPECT_EQ(pose.mpEntryWeights, OnesTable);
+    ASSERT_TRUE(additive ? pose.Allocate(&skeleton) : pose.AllocateValue(&skeleton));
+    ASSERT_EQ(pose.mBoneCount, 8);
+    for (int32_t b = 0; b < pose.mBoneCount; ++b) ExpectUnwritten(pose, b);
+    EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_None);
+    EXPECT_EQ(pose.mpEntryWeights, OnesTable);
+    if (!additive) {
+      EXPECT_EQ(pose.mAdditive, nullptr);
+      EXPECT_EQ(pose.mPassThrough, nullptr);
+      continue;
+    }
+    ASSERT_NE(pose.mAdditive, nullptr);
+    for (int32_t b = 0; b < pose.mBoneCount; ++b) {
+      ExpectTransform(pose.GetBone(pose.mAdditive, b), kI, 0.0f);
+      EXPECT_EQ(pose.mPassThrough[b], 1.0f);
+    }
+    EXPECT_EQ(pose.mPassThroughCoverage, SkeletonPose::eCoverage_Full);
+  }
 }
 
 // The tools' packing routines lay out the codes the decoder reads (the
