@@ -20,7 +20,8 @@
 // field past the size or wider than 32 bits writes nothing and marks the
 // buffer, so a writer can never run past its block.
 //
-// Allocation-free except Allocate; threads: the owner's.
+// Allocation-free except Allocate and copies of an owned buffer; threads:
+// the owner's.
 #pragma once
 
 #include <cstdint>
@@ -114,12 +115,12 @@ float DequantizeDelta(uint32_t q, uint32_t n, float range, bool isSigned);
 // 0 for n = 0, else -R + 2R q / m (the vector and rotation components).
 float DequantizeSymmetric(uint32_t q, uint32_t n, float range);
 
-// The smallest q (at most m) whose DequantizeUnsigned is not below v: from
-// trunc(m v / R) (v / R taken as 0 when R = 0), increased while it decodes
-// below v. Used by the tools that write streams.
+// A level q (at most m) whose DequantizeUnsigned is not below v (unless v
+// lies above the range): trunc(m v / R) (v / R taken as 0 when R = 0),
+// increased while it decodes below v. Used by the tools that write streams.
 uint32_t QuantizeUnsigned(float v, uint32_t n, float range);
-// As QuantizeUnsigned over v - lo and hi - lo: the smallest q whose
-// DequantizeRange over [lo, hi] is not below v.
+// As QuantizeUnsigned over v - lo and hi - lo, with DequantizeRange over
+// [lo, hi].
 uint32_t QuantizeRange(float v, uint32_t n, float lo, float hi);
 
 // Widest field a quantised value may have.
