@@ -741,6 +741,7 @@ ENGINE_POOL(gPoolAnimationMixerValueInfo, false, "AnimationMixerValueInfo", kPoo
             3072, 1024, -2);
 ENGINE_POOL(gPoolSkeletonPoseCompoundValue, false, "SkeletonPoseCompoundValue",
             kPoolBlockSize_SkeletonPoseCompoundValue, 256, 128, -2);
+ENGINE_POOL(gPoolCompressedSkeletonPoseContext, false, "CompressedSkeletonPoseContext", 192, 256, 128, -2);
 ENGINE_POOL(gPoolHandleObjectInfo, false, "HandleObjectInfo", kPoolBlockSize_HandleObjectInfo, 8192, 2048, -2);
 ENGINE_POOL(gPoolLightInstance, false, "LightInstance", kPoolBlockSize_LightInstance, 32, 64, -3);
 ENGINE_POOL(gPoolLUAFunction, false, "LUAFunction", kPoolBlockSize_LUAFunction, 512, 32, -2);

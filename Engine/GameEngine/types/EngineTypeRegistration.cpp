@@ -385,11 +385,6 @@ MetaClassDescription* RegisterAnimatedValueTypes() {
     if (list[i].mpGetter) last = list[i].mpGetter();
   }
   RegisterCompressedKeyFamilies();
-  // The compressed families of the sound handle types, which the animation
-  // layer cannot name.
-  GetTypeDescription<CompressedKeys<Handle<SoundReverbDefinition>>>();
-  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::Snapshot>>>();
-  GetTypeDescription<CompressedKeys<Handle<SoundBusSnapshot::SnapshotSuite>>>();
   return last;
 }
 

@@ -239,9 +239,14 @@ TEST_F(AnimationManagerTest, ForcedWritesAndEventsFollowEachNewContribution) {
 
   // With events on, each write records the agent and the controllers that
   // make up the value, strongest first, until they cover it.
-  static std::vector<std::pair<std::string, double>> sData;
+  // Names go in as Symbols, not numbers.
+  static std::vector<std::pair<std::string, Symbol>> sData;
+  static int sNumbers = 0;
   sData.clear();
-  EventLogMgr::SetDatumObserver([](const char* name, double value, int32_t, uint32_t) { sData.emplace_back(name, value); });
+  sNumbers = 0;
+  EventLogMgr::SetSymbolDatumObserver(
+      [](const char* name, const Symbol& value, int32_t, uint32_t) { sData.emplace_back(name, value); });
+  EventLogMgr::SetDatumObserver([](const char*, double, int32_t, uint32_t) { ++sNumbers; });
   Manager(mAgent)->mbLogsEvents = true;
   c->SetName(Symbol("glow"));
   Animation over;
@@ -249,11 +254,11 @@ TEST_F(AnimationManagerTest, ForcedWritesAndEventsFollowEachNewContribution) {
   Ptr<PC> d = Play(over, 3, 0.5f);
   d->SetName(Symbol("over"));
   Frame();
+  EventLogMgr::SetSymbolDatumObserver(nullptr);
   EventLogMgr::SetDatumObserver(nullptr);
-  const std::vector<std::pair<std::string, double>> expected = {
-      {"Agent", static_cast<double>(static_cast<int64_t>(Symbol("fountain").GetCRC()))},
-      {"Controller", static_cast<double>(static_cast<int64_t>(Symbol("over").GetCRC()))},
-      {"Controller", static_cast<double>(static_cast<int64_t>(Symbol("glow").GetCRC()))}};
+  const std::vector<std::pair<std::string, Symbol>> expected = {
+      {"Agent", Symbol("fountain")}, {"Controller", Symbol("over")}, {"Controller", Symbol("glow")}};
+  EXPECT_EQ(sNumbers, 0);
   EXPECT_EQ(sData, expected);
   EXPECT_EQ(EventLogMgr::GetOpenEventCount(), 0);
 }

@@ -13,6 +13,7 @@
 #include "animation/values/CompressedVector3Keys2.h"
 #include "render/device/Font.h"
 #include "support/TypeTestSupport.h"
+#include "types/EngineTypeRegistration.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ const char* const kValueTypes[] = {
 }  // namespace
 
 TEST(CompressedKeyDescriptionsTest, EveryFamilyIsRegisteredWithItsBaseOnly) {
-  RegisterCompressedKeyFamilies();
+  RegisterAnimatedValueTypes();  // each value type's families, then the packed classes
   std::vector<std::string> names;
   for (const char* value : kValueTypes) names.push_back(std::string("CompressedKeys<") + value + ">");
   for (const char* packed : {"CompressedVector3Keys2", "CompressedQuaternionKeys2", "CompressedTransformKeys",

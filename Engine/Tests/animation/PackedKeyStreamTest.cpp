@@ -122,10 +122,10 @@ TEST(PackedKeyStreamTest, Dequantisers) {
   EXPECT_EQ(DequantizeDelta(3, 0, 0.5f, true), 0.0f);
   EXPECT_EQ(DequantizeSymmetric(0, 4, 2.0f), -2.0f);
   EXPECT_EQ(DequantizeSymmetric(15, 4, 2.0f), 2.0f);
-  // The tools' quantisers never decode below the value.
+  // The quantisers never decode below the value.
   for (float v : {0.0f, 0.123f, 0.5f, 0.9999f, 1.0f}) {
-    EXPECT_GE(DequantizeUnsigned(AnimCodec::QuantizeUnsigned(v, 10, 1.0f), 10, 1.0f), v) << v;
-    EXPECT_GE(DequantizeRange(AnimCodec::QuantizeRange(v, 10, -1.0f, 1.0f), 10, -1.0f, 1.0f), v) << v;
+    EXPECT_GE(DequantizeUnsigned(QuantizeUnsigned(v, 10, 1.0f), 10, 1.0f), v) << v;
+    EXPECT_GE(DequantizeRange(QuantizeRange(v, 10, -1.0f, 1.0f), 10, -1.0f, 1.0f), v) << v;
   }
 }
 
@@ -371,6 +371,19 @@ TEST(PackedKeyStreamTest, EncodedStreamsDecodeToTheirKeys) {
   EXPECT_NEAR(keyTimes[17], t[17] + 0.000001f, 2e-5f);
   EXPECT_EQ(keyModes[5], eTangentFlat);
   EXPECT_EQ(keyValues[8].mPhoneme, phonemes[8].mPhoneme);
+  // Listing decodes with the value's own cursors and leaves them after the
+  // last key; a later evaluation goes back and answers its key.
+  EXPECT_EQ(p.mValue.mDecodedIndex, n - 1);
+  EXPECT_EQ(p.mValue.mCurrentKey.mPhoneme, phonemes[n - 1].mPhoneme);
+  EXPECT_EQ(p.mValue.mKeyTimes.mKeyIndex, n);
+  EXPECT_EQ(Evaluate<PhonemeKey>(p.mValue, t[3] + 0.005f).mValue.mPhoneme, phonemes[3].mPhoneme);
+  // Modes alone touch neither cursor.
+  const int32_t decoded = p.mValue.mDecodedIndex, timeKey = p.mValue.mKeyTimes.mKeyIndex;
+  DCArray<int32_t> modesOnly;
+  EXPECT_EQ(p.mValue.GetKeys(nullptr, &modesOnly, nullptr), n);
+  EXPECT_EQ(modesOnly.mSize, n);
+  EXPECT_EQ(p.mValue.mDecodedIndex, decoded);
+  EXPECT_EQ(p.mValue.mKeyTimes.mKeyIndex, timeKey);
 }
 
 // Between keys the packed values follow the tangent modes as the keyframed

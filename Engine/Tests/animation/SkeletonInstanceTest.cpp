@@ -437,6 +437,35 @@ TEST_F(SkeletonInstanceTest, UpdatesRunOncePerFrameAndAFullOneFollowsARootOnlyOn
   instance->RemoveValuesOf(c);
 }
 
+// Poses start all zero; a bone that no value writes has weight 0, so its
+// joint keeps a sound transform (a unit rotation, its translation) with one
+// entry and with several.
+TEST_F(SkeletonInstanceTest, JointsNoValueWritesKeepASoundTransform) {
+  Skeleton s = Leg();
+  s.mEntries[2].mLocalQuat = AxisAngle(Vector3(0, 0, 1), 0.7f);
+  SkeletonInstance* instance = Instance(s);
+  for (SklNodeData& joint : instance->mNodes) joint.mBoneFlags |= SklNodeData::eBlendFromBase;
+  const Ptr<Value> knee(new FixedPose({{"knee", Transform(Quaternion(), Vector3(0, -2, 0))}}, 0));
+  const Ptr<Value> kneeAgain(new FixedPose({{"knee", Transform(Quaternion(), Vector3(0, -3, 0))}}, 0));
+  ASSERT_TRUE(instance->AddAnimatedValue(Controller(1), knee.get()));
+  for (int entries = 1; entries <= 2; ++entries) {
+    SCOPED_TRACE(entries);
+    if (entries == 2) {
+      ASSERT_TRUE(instance->AddAnimatedValue(Controller(0), kneeAgain.get()));
+    }
+    FrameCounters::AdvanceEngineFrame();
+    instance->Update(false, true);
+    for (int32_t joint : {0, 2}) {
+      const Transform local = instance->mNodes[joint].GetNode()->mLocalXform;
+      EXPECT_NEAR(local.mRot.LengthSquared(), 1.0f, 1e-5f) << joint;
+      ExpectNear(local.mRot, joint == 2 ? AxisAngle(Vector3(0, 0, 1), 0.7f) : Quaternion());
+      ExpectNear(local.mTrans, s.mEntries[joint].mLocalPos);
+    }
+    ExpectNear(instance->mNodes[1].GetNode()->mLocalXform.mTrans, Vector3(0, -2, 0));
+  }
+  for (const Ptr<PC>& c : mControllers) instance->RemoveValuesOf(c.get());
+}
+
 TEST_F(SkeletonInstanceTest, RestPoseBoneMatricesAreTheIdentityAndFollowTheJoints) {
   Skeleton s = Leg();
   s.mEntries[1].mLocalQuat = AxisAngle(Vector3(0, 0, 1), 0.7f);

@@ -379,6 +379,55 @@ TEST_F(SkeletonPoseMixerTest, EachBoneWeighsTheControllerTimesTheIncomingWeight)
   mixer.RemoveValuesOf(c);
 }
 
+// Each value computes with its record's entry weights set to the weight
+// array its entry was added with (the full table for none), on the single
+// entry path and in the walk.
+TEST_F(SkeletonPoseMixerTest, EachValueSeesItsEntrysWeightsOnTheRecord) {
+  class WeightProbe : public UniformPose {
+   public:
+    WeightProbe() : UniformPose(Transform(), 0.5f) {}
+    void ComputeValue(void* pRecord, PlaybackController* c, float time, const float* contribution) override {
+      mSeen = static_cast<SkeletonPose*>(pRecord)->mpEntryWeights;
+      UniformPose::ComputeValue(pRecord, c, time, contribution);
+    }
+    const float* mSeen = nullptr;
+  };
+  const float weightsA[4] = {0.5f, 1.0f, 1.0f, 1.0f};
+  const float weightsB[4] = {1.0f, 0.25f, 1.0f, 1.0f};
+  const Ptr<Value> a(new WeightProbe), b(new WeightProbe);
+  auto& probeA = static_cast<WeightProbe&>(*a);
+  auto& probeB = static_cast<WeightProbe&>(*b);
+  Skeleton s = Bones(4);
+  AnimationMixer<SkeletonPose> mixer;
+  PC* first = Controller(2);
+  mixer.AddValue(first, a.get(), HandleBase(), weightsA);
+  {
+    SkeletonPose out;
+    ASSERT_TRUE(out.Allocate(&s));
+    mixer.ComputeValue(&out, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(probeA.mSeen, weightsA) << "one entry";
+  }
+  PC* second = Controller(1);
+  mixer.AddValue(second, b.get(), HandleBase(), nullptr);
+  {
+    SkeletonPose out;
+    ASSERT_TRUE(out.Allocate(&s));
+    mixer.ComputeValue(&out, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(probeA.mSeen, weightsA) << "the walk";
+    EXPECT_EQ(probeB.mSeen, OnesTable) << "added without weights";
+  }
+  mixer.AddValue(Controller(0), b.get(), HandleBase(), weightsB);
+  {
+    SkeletonPose out;
+    ASSERT_TRUE(out.Allocate(&s));
+    mixer.ComputeValue(&out, nullptr, 0.0f, OnesTable);
+    EXPECT_EQ(probeB.mSeen, weightsB) << "the last entry evaluated";
+  }
+  mixer.RemoveValuesOf(first);
+  mixer.RemoveValuesOf(second);
+  mixer.RemoveValuesOf(mControllers.back().get());
+}
+
 TEST_F(SkeletonPoseMixerTest, AdditivePosesAboveComposeOntoTheOutputsAdditivePart) {
   const Quaternion quarter(0.70710677f, 0, 0, 0.70710677f);  // about x: z goes to -y
   AnimationMixer<SkeletonPose> mixer;

@@ -14,7 +14,9 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/skeleton/SkeletonPoseValue.h"
 #include "containers/Set.h"
+#include "core/MemoryPool.h"
 #include "core/ScratchStack.h"
+#include "platform/base/OnesTable.h"
 
 namespace skeletonposetest {
 
@@ -140,6 +142,14 @@ void ExpectTransform(const Transform& got, const Transform& expected, float tole
   EXPECT_NEAR(std::fabs(dot), 1.0f, tolerance);
 }
 
+// A bone no value wrote: as allocated, all zero with weight 0.
+void ExpectUnwritten(const SkeletonPose& pose, int32_t bone) {
+  const Transform t = pose.GetBone(pose.mAbsolute, bone);
+  const float parts[7] = {t.mTrans.x, t.mTrans.y, t.mTrans.z, t.mRot.x, t.mRot.y, t.mRot.z, t.mRot.w};
+  for (float f : parts) EXPECT_EQ(f, 0.0f) << "bone " << bone;
+  EXPECT_EQ(pose.mWeights[bone], 0.0f) << "bone " << bone;
+}
+
 class SkeletonPoseTest : public HandleWorld {
  protected:
   void SetUp() override {
@@ -196,8 +206,8 @@ TEST_F(SkeletonPoseTest, PackedKeysBlendTwoKeysOnlyForUsedBones) {
   lerped.Normalize();
   ExpectTransform(hip, Transform(lerped, hip.mTrans));
   ExpectTransform(pose.GetBone(pose.mAbsolute, 1), BlendKeys<Transform>(kA, kB, 0.25f), 2e-2f);
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 3), kI, 0.0f);  // masked off
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 0), kI, 0.0f);  // not in the animation
+  ExpectUnwritten(pose, 3);  // masked off
+  ExpectUnwritten(pose, 0);  // not in the animation
   EXPECT_EQ(pose.mWeights[2], 0.5f);
   EXPECT_EQ(pose.mWeights[3], 0.0f);
   EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_Partial);
@@ -273,8 +283,7 @@ TEST_F(SkeletonPoseTest, AdditivePosesLeaveTheWeightsAndCoverNothing) {
   mKeys.ComputeValue(&pose, nullptr, 0.0f, &half);
   const Transform t = pose.GetBone(pose.mAdditive, 0);
   ExpectTransform(t, Transform(Slerp(Quaternion(), kA.mRot, 0.5f), kA.mTrans * 0.5f));
-  ExpectTransform(pose.GetBone(pose.mAbsolute, 0), kI, 0.0f);
-  EXPECT_EQ(pose.mWeights[0], 0.0f);
+  ExpectUnwritten(pose, 0);
   EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_None);
 }
 
@@ -446,6 +455,117 @@ TEST_F(SkeletonPoseTest, PackingRefusesPosesItCannotStore) {
   block.resize(block.size() - 1);
   EXPECT_FALSE(mKeys.SetBlock(block));
   EXPECT_EQ(mKeys.GetKeyCount(), 0);
+}
+
+// A pose record starts with its absolute pose zero (nothing written, no
+// weight), its additive pose the identity and everything let through; its
+// entry weights are the full table until a mixer sets them.
+TEST_F(SkeletonPoseTest, AllocatedPosesStartZeroWithAnIdentityAdditivePart) {
+  Skeleton skeleton = MakeSkeleton({"hip", "knee", "foot", "toe", "tip"});
+  for (bool additive : {false, true}) {
+    SCOPED_TRACE(additive ? "Allocate" : "AllocateValue");
+    SkeletonPose pose;
+    EXPECT_EQ(pose.mpEntryWeights, OnesTable);
+    ASSERT_TRUE(additive ? pose.Allocate(&skeleton) : pose.AllocateValue(&skeleton));
+    ASSERT_EQ(pose.mBoneCount, 8);
+    for (int32_t b = 0; b < pose.mBoneCount; ++b) ExpectUnwritten(pose, b);
+    EXPECT_EQ(pose.mCoverage, SkeletonPose::eCoverage_None);
+    EXPECT_EQ(pose.mpEntryWeights, OnesTable);
+    if (!additive) {
+      EXPECT_EQ(pose.mAdditive, nullptr);
+      EXPECT_EQ(pose.mPassThrough, nullptr);
+      continue;
+    }
+    ASSERT_NE(pose.mAdditive, nullptr);
+    for (int32_t b = 0; b < pose.mBoneCount; ++b) {
+      ExpectTransform(pose.GetBone(pose.mAdditive, b), kI, 0.0f);
+      EXPECT_EQ(pose.mPassThrough[b], 1.0f);
+    }
+    EXPECT_EQ(pose.mPassThroughCoverage, SkeletonPose::eCoverage_Full);
+  }
+}
+
+// The tools' packing routines lay out the codes the decoder reads (the
+// test-side packer above, which the decoding tests check): every form, with
+// values clamped into their ranges, an axis of no range, and rotations with
+// negative w packed as their w >= 0 form.
+TEST_F(SkeletonPoseTest, PackingRoutinesLayOutTheDecodedCodes) {
+  const PoseBlock layout;
+  const Range& t = layout.mChangeT;
+  const Range& r = layout.mChangeR;
+  const Vector3 translations[] = {Vector3(0, 0, 0), Vector3(-1, 1, 0.3f), Vector3(0.999f, -0.25f, -2), Vector3(5, -5, 1)};
+  const auto testChange = [](const Vector3& v, const Range& range) {
+    return Unit((v.x - range.mMin.x) / range.mSize.x, 1023.0f) |
+           Unit((v.y - range.mMin.y) / range.mSize.y, 2047.0f) << 10 |
+           Unit((v.z - range.mMin.z) / range.mSize.z, 2047.0f) << 21;
+  };
+  for (const Vector3& v : translations) {
+    EXPECT_EQ(CompressedSkeletonPoseKeys::PackChangeTranslation(v, t.mMin, t.mSize), testChange(v, t)) << v.x;
+    const float tc[3] = {(v.x - layout.mAbsT.mMin.x) / layout.mAbsT.mSize.x,
+                         (v.y - layout.mAbsT.mMin.y) / layout.mAbsT.mSize.y,
+                         (v.z - layout.mAbsT.mMin.z) / layout.mAbsT.mSize.z};
+    uint32_t q[3], lo, hi, plo, phi;
+    for (int a = 0; a < 3; ++a) q[a] = Unit(tc[a], a == 0 ? 1048575.0f : 4194303.0f);
+    Split(q, &lo, &hi);
+    CompressedSkeletonPoseKeys::PackAbsoluteTranslation(v, layout.mAbsT.mMin, layout.mAbsT.mSize, &plo, &phi);
+    EXPECT_EQ(plo, lo) << v.x;
+    EXPECT_EQ(phi, hi) << v.x;
+  }
+  const Quaternion rotations[] = {Quaternion(0.2f, -0.1f, 0.3f, std::sqrt(1.0f - 0.14f)), Quaternion(0.6f, 0, 0, -0.8f),
+                                  Quaternion(), Quaternion(0, -0.7071f, 0, -0.7071f)};
+  for (const Quaternion& q : rotations) {
+    const Quaternion positive = q.w < 0.0f ? Quaternion(-q.x, -q.y, -q.z, -q.w) : q;
+    EXPECT_EQ(CompressedSkeletonPoseKeys::PackChangeRotation(q, r.mMin, r.mSize),
+              testChange(Vector3(positive.x, positive.y, positive.z), r))
+        << q.w;
+    uint32_t c[3], lo, hi, plo, phi;
+    const float pc[3] = {positive.x, positive.y, positive.z};
+    for (int a = 0; a < 3; ++a) c[a] = Unit((pc[a] + 1.0f) / 2.0f, a == 0 ? 1048575.0f : 4194303.0f);
+    Split(c, &lo, &hi);
+    CompressedSkeletonPoseKeys::PackAbsoluteRotation(q, &plo, &phi);
+    EXPECT_EQ(plo, lo) << q.w;
+    EXPECT_EQ(phi, hi) << q.w;
+  }
+  // No range on an axis: that axis packs as 0 whatever the value.
+  EXPECT_EQ(CompressedSkeletonPoseKeys::PackChangeTranslation(Vector3(3, 3, 3), Vector3(), Vector3(0, 1, 0)),
+            2047u << 10);
+
+  // The 16-bit form: 5, 5 and 6 bits, decoded within one step of the range.
+  const Vector3 min(-2, 0, 8), range(4, 1, 8);
+  EXPECT_EQ(CompressedSkeletonPoseKeys::PackTranslation16(Vector3(2, 1, 16), min, range), 0xFFFFu);
+  EXPECT_EQ(CompressedSkeletonPoseKeys::PackTranslation16(Vector3(-9, -1, 0), min, range), 0u);
+  EXPECT_EQ(CompressedSkeletonPoseKeys::PackTranslation16(Vector3(-2, 1, 8), min, range), 31u << 5);
+  EXPECT_EQ(CompressedSkeletonPoseKeys::PackTranslation16(Vector3(-2, 0, 16), min, range), 63u << 10);
+  for (const Vector3& v : {Vector3(0.3f, 0.5f, 12.3f), Vector3(-1.9f, 0.99f, 15.1f)}) {
+    const Vector3 back =
+        CompressedSkeletonPoseKeys::UnpackTranslation16(CompressedSkeletonPoseKeys::PackTranslation16(v, min, range),
+                                                        min, range);
+    EXPECT_LE(back.x, v.x + 1e-5f);
+    EXPECT_GT(back.x, v.x - range.x / 31.0f - 1e-5f);
+    EXPECT_LE(back.y, v.y + 1e-5f);
+    EXPECT_GT(back.y, v.y - range.y / 31.0f - 1e-5f);
+    EXPECT_LE(back.z, v.z + 1e-5f);
+    EXPECT_GT(back.z, v.z - range.z / 63.0f - 1e-5f);
+  }
+}
+
+}  // namespace skeletonposetest
+
+// Contexts are blocks of their own pool.
+extern MemoryPool gPoolCompressedSkeletonPoseContext;
+
+namespace skeletonposetest {
+
+TEST_F(SkeletonPoseTest, ContextsComeFromTheirPool) {
+  MetaClassDescription* d = GetTypeDescription<CompressedSkeletonPoseContext>();
+  const int64_t before = gPoolCompressedSkeletonPoseContext.GetUsedBytes();
+  void* context = d->New();
+  ASSERT_NE(context, nullptr);
+  EXPECT_EQ(gPoolCompressedSkeletonPoseContext.GetUsedBytes(),
+            before + gPoolCompressedSkeletonPoseContext.GetBlockSize());
+  EXPECT_EQ(static_cast<CompressedSkeletonPoseContext*>(context)->mDecodedKey, 0xFFFFFF);
+  d->Delete(context);
+  EXPECT_EQ(gPoolCompressedSkeletonPoseContext.GetUsedBytes(), before);
 }
 
 }  // namespace skeletonposetest

@@ -294,6 +294,36 @@ TEST(EngineTypeRegistration, ShutdownThenStartupRegistersIdenticalDescriptions) 
   }
 }
 
+// A fresh start-up registers each value type's families together, in the
+// order keyframed, compressed, single, one value type after the other.
+TEST(EngineTypeRegistration, EachValueTypesFamiliesRegisterKeyframedCompressedSingle) {
+  MetaClassDescription::ShutdownRegistry();
+  RegisterEngineTypes();
+  // The registry lists the newest first; nothing has been looked up since.
+  std::map<std::string, int> age;
+  int n = 0;
+  for (MetaClassDescription* d = MetaClassDescription::GetFirstRegistered(); d; d = d->mpNext) {
+    age[d->GetTypeName().c_str()] = n++;
+  }
+  int32_t count = 0;
+  const EngineTypeListEntry* list = GetAnimatedValueTypes(&count);
+  int previousSingle = n;
+  for (int32_t i = 0; i < count; ++i) {
+    const std::string value = list[i].mpName;
+    SCOPED_TRACE(value);
+    const auto at = [&](const char* family) {
+      auto it = age.find(std::string(family) + value + ">");
+      return it == age.end() ? -1 : it->second;
+    };
+    const int keyframed = at("KeyframedValue<"), compressed = at("CompressedKeys<"), single = at("SingleValue<");
+    ASSERT_GE(single, 0);
+    EXPECT_GT(keyframed, compressed);
+    EXPECT_GT(compressed, single);
+    EXPECT_LT(single, previousSingle);
+    previousSingle = single;
+  }
+}
+
 // Eight threads that meet the first call of a start-up container's getter
 // after a restart get one finished description, registered once, with the
 // descriptions its builder needs.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 #include "animation/values/BitBuffer.h"
 #include "animation/values/CompressedPhonemeKeys.h"
@@ -143,53 +144,42 @@ void AppendRun(Bytes& out, const Bytes& run) {
 
 // --- BitWriter --------------------------------------------------------------------------------
 
+bool BitWriter::Reserve(uint32_t bits) {
+  if (bits <= mBuffer.GetSizeInBits()) return true;
+  uint32_t size = std::max<uint32_t>(mBuffer.GetSizeInBits(), 1024u);
+  while (size < bits) size = size > UINT32_MAX / 2 ? UINT32_MAX : size * 2;
+  BitBuffer larger;
+  if (!larger.Allocate(size)) return false;
+  if (mBuffer.GetData()) larger.Append(mBuffer);
+  mBuffer = std::move(larger);
+  return true;
+}
+
 void BitWriter::WriteBits(uint32_t value, uint32_t n) {
   const uint32_t end = mPosition + n;
-  if (mBytes.size() * 8 < end) mBytes.resize((end + 7) / 8, 0);
-  WriteBitsAt(mPosition, value, n);
+  if (!Reserve(end)) return;
+  mBuffer.SetPosition(mPosition);
+  mBuffer.WriteBits(value, n);
   mPosition = end;
 }
 
-void BitWriter::WriteFloat(float value) { WriteBits(FloatBits(value), 32); }
+void BitWriter::WriteFloat(float value) {
+  if (!Reserve(mPosition + 32)) return;
+  mBuffer.SetPosition(mPosition);
+  mBuffer.WriteWord(FloatBits(value));
+  mPosition += 32;
+}
 
 void BitWriter::WriteBitsAt(uint32_t p, uint32_t value, uint32_t n) {
-  for (uint32_t i = 0; i < n; ++i) {
-    const uint32_t bit = p + i;
-    const uint8_t mask = static_cast<uint8_t>(1u << (bit & 7));
-    if ((value >> i) & 1u) {
-      mBytes[bit >> 3] = static_cast<uint8_t>(mBytes[bit >> 3] | mask);
-    } else {
-      mBytes[bit >> 3] = static_cast<uint8_t>(mBytes[bit >> 3] & ~mask);
-    }
-  }
+  if (static_cast<uint64_t>(p) + n > mPosition) return;
+  mBuffer.SetPosition(p);
+  mBuffer.WriteBits(value, n);
 }
 
 Bytes BitWriter::Finish() const {
-  Bytes out = mBytes;
+  const uint8_t* data = mBuffer.GetData();
+  Bytes out(data, data + (mPosition + 7) / 8);
   out.resize((out.size() + 3) & ~size_t(3), 0);
-  return out;
-}
-
-// --- Quantisers -------------------------------------------------------------------------------
-
-uint32_t QuantizeUnsigned(float v, uint32_t n, float range) {
-  const uint32_t m = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
-  const double ratio = range == 0.0f ? 0.0 : static_cast<double>(v) / range;
-  double q = std::trunc(static_cast<double>(m) * ratio);
-  q = std::clamp(q, 0.0, static_cast<double>(m));
-  uint32_t out = static_cast<uint32_t>(q);
-  while (out < m && v > DequantizeUnsigned(out, n, range)) ++out;
-  return out;
-}
-
-uint32_t QuantizeRange(float v, uint32_t n, float lo, float hi) {
-  const uint32_t m = n >= 32 ? 0xFFFFFFFFu : (1u << n) - 1u;
-  const double span = static_cast<double>(hi) - lo;
-  const double ratio = span == 0.0 ? 0.0 : (static_cast<double>(v) - lo) / span;
-  double q = std::trunc(static_cast<double>(m) * ratio);
-  q = std::clamp(q, 0.0, static_cast<double>(m));
-  uint32_t out = static_cast<uint32_t>(q);
-  while (out < m && v > DequantizeRange(out, n, lo, hi)) ++out;
   return out;
 }
 

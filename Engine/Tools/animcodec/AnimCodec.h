@@ -1,6 +1,8 @@
-// animcodec: the tools' side of the bit-packed animated values: the bit
-// writer, the quantisers and the encoders that lay out key-time, vector,
-// rotation, transform and phoneme streams in the form the engine decodes.
+// animcodec: the tools' side of the bit-packed animated values: a growing
+// bit writer over the engine's BitBuffer, and the encoders that lay out
+// key-time, vector, rotation, transform and phoneme streams in the form the
+// engine decodes (with the engine's quantisers, QuantizeUnsigned and
+// QuantizeRange).
 //
 // The engine only decodes; tools (animbuild) and tests make streams here.
 // Every encoder quantises each key against the value the decoder will have
@@ -20,6 +22,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "animation/values/BitBuffer.h"
 #include "core/PhonemeKey.h"
 #include "core/Quaternion.h"
 #include "core/Transform.h"
@@ -29,8 +32,10 @@ namespace AnimCodec {
 
 using Bytes = std::vector<uint8_t>;
 
-// Writes fields least significant bit first at a growing bit position; the
-// bytes are padded with zeros to a multiple of four.
+// Writes fields least significant bit first at a growing bit position (the
+// engine's BitBuffer::WriteBits into an owned block, moved into a larger
+// block with BitBuffer::Append when full); the bytes are padded with zeros
+// to a multiple of four.
 class BitWriter {
  public:
   void WriteBits(uint32_t value, uint32_t n);       // the low n bits (n <= 32)
@@ -41,14 +46,11 @@ class BitWriter {
   Bytes Finish() const;                             // the bytes, padded to 4
 
  private:
-  Bytes mBytes;
-  uint32_t mPosition = 0;
-};
+  bool Reserve(uint32_t bits);                      // room for bits; false without memory
 
-// The smallest q (at most 2^n - 1) whose DequantizeUnsigned is not below v.
-uint32_t QuantizeUnsigned(float v, uint32_t n, float range);
-// The smallest q whose DequantizeRange over [lo, hi] is not below v.
-uint32_t QuantizeRange(float v, uint32_t n, float lo, float hi);
+  BitBuffer mBuffer;                                // owned; its position is mPosition
+  uint32_t mPosition = 0;                           // bits written (the end of what is written)
+};
 
 // Key times, ascending.
 Bytes EncodeKeyTimes(const float* times, int count);

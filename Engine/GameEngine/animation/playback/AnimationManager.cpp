@@ -503,14 +503,14 @@ void AnimationManager::WriteProperty(AnimatedPropertyValue& node, PropertySet* c
   mixer.mFlags &= ~kWritePending;
   if (mbLogsEvents) {
     if (mpAgent) {
-      EventLogCalls::AddEventDatumInt("Agent", static_cast<int64_t>(mpAgent->GetNameSymbol().GetCRC()), 0, 0);
+      EventLogCalls::AddEventDatumSymbol("Agent", mpAgent->GetNameSymbol(), 0, 0);
     }
     float remainder = 1.0f;
     for (AnimationMixerValueInfo* entry = mixer.mActiveValues.GetHead(); entry && remainder > 0.0001f;
          entry = AnimationMixerBase::EntryList::Next(entry)) {
       PlaybackController* c = entry->mpController.get();
       if (!c || !(c->mEffectiveContribution > 0.0f)) continue;
-      EventLogCalls::AddEventDatumInt("Controller", static_cast<int64_t>(c->mName.GetCRC()), 0, 0);
+      EventLogCalls::AddEventDatumSymbol("Controller", c->mName, 0, 0);
       remainder -= c->mEffectiveContribution;
     }
     EventLogCalls::EndEvent();

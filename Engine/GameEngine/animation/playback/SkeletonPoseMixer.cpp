@@ -206,6 +206,7 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
     PlaybackController* controller = first->mpController.get();
     if ((mFlags & eAnimValue_IgnorePaused) && controller->IsPaused()) return;
     EntryWeights(first, skeleton, bones, contribution, W, c);
+    out->mpEntryWeights = first->mpContributionScale ? first->mpContributionScale : OnesTable;
     first->mpValue->ComputeValue(out, controller, controller->mEffectiveTime, c);
     // The controller's blend weight lets lower additive poses through in
     // proportion to how much of each bone this entry covers.
@@ -280,6 +281,7 @@ void AnimationMixer<SkeletonPose>::ComputeValue(void* pRecord, PlaybackControlle
     SkeletonPose& record = records[used++];
     // Below the additive range nothing reads a record's additive part.
     if (!(upper ? record.Allocate(skeleton) : record.AllocateValue(skeleton))) continue;
+    record.mpEntryWeights = e->mpContributionScale ? e->mpContributionScale : OnesTable;
     e->mpValue->ComputeValue(&record, controller, controller->mEffectiveTime, c);
     if (record.mCoverage != SkeletonPose::eCoverage_None) {
       for (int32_t b = 0; b < bones; ++b) K[b] += record.mWeights[b];

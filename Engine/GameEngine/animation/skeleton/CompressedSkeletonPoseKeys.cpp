@@ -9,6 +9,7 @@
 #include "animation/skeleton/Skeleton.h"
 #include "animation/values/AnimationValueArena.h"
 #include "animation/values/CompressedKeyDescriptions.h"
+#include "core/MemoryPool.h"
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaStream.h"
@@ -42,6 +43,18 @@ Vec4 Vector(const uint8_t* data, uint32_t offset) {
 float RebuildW(float x, float y, float z) { return std::sqrt(std::max(0.0f, 1.0f - x * x - y * y - z * z)); }
 
 }  // namespace
+
+// Declared here rather than with the other pools: only contexts use it.
+extern MemoryPool gPoolCompressedSkeletonPoseContext;
+
+void* CompressedSkeletonPoseContext::operator new(size_t size) noexcept {
+  if (size > gPoolCompressedSkeletonPoseContext.GetBlockSize()) return nullptr;
+  return PoolAlloc(&gPoolCompressedSkeletonPoseContext, size, "CompressedSkeletonPoseContext");
+}
+
+void CompressedSkeletonPoseContext::operator delete(void* block) noexcept {
+  if (block) PoolFree(&gPoolCompressedSkeletonPoseContext, block);
+}
 
 MetaClassDescription* CompressedSkeletonPoseKeys::GetValueType() const { return ::GetTypeDescription<SkeletonPose>(); }
 
@@ -131,7 +144,58 @@ void PackAxis(float unit, int axis, uint32_t* lo, uint32_t* hi) {
   }
 }
 
+// (v - min) / range on one axis, clamped to [0, 1]; 0 without a range.
+float UnitOf(float v, float min, float range) {
+  return range > 0.0f ? std::clamp((v - min) / range, 0.0f, 1.0f) : 0.0f;
+}
+
+uint32_t PackUnits(const Vector3& v, const Vector3& min, const Vector3& range, float sx, float sy, float sz, int ys,
+                   int zs) {
+  const uint32_t x = static_cast<uint32_t>(UnitOf(v.x, min.x, range.x) * sx);
+  const uint32_t y = static_cast<uint32_t>(UnitOf(v.y, min.y, range.y) * sy);
+  const uint32_t z = static_cast<uint32_t>(UnitOf(v.z, min.z, range.z) * sz);
+  return x | y << ys | z << zs;
+}
+
 }  // namespace
+
+void CompressedSkeletonPoseKeys::PackAbsoluteRotation(const Quaternion& q, uint32_t* lo, uint32_t* hi) {
+  // w is rebuilt non-negative: the same rotation with w >= 0 is stored.
+  const Quaternion r = q.w < 0.0f ? Quaternion(-q.x, -q.y, -q.z, -q.w) : q;
+  const float c[3] = {r.x, r.y, r.z};
+  *lo = *hi = 0;
+  for (int axis = 0; axis < 3; ++axis) PackAxis((std::clamp(c[axis], -1.0f, 1.0f) + 1.0f) / 2.0f, axis, lo, hi);
+}
+
+void CompressedSkeletonPoseKeys::PackAbsoluteTranslation(const Vector3& v, const Vector3& min, const Vector3& range,
+                                                         uint32_t* lo, uint32_t* hi) {
+  const float c[3] = {v.x, v.y, v.z}, m[3] = {min.x, min.y, min.z}, r[3] = {range.x, range.y, range.z};
+  *lo = *hi = 0;
+  for (int axis = 0; axis < 3; ++axis) {
+    PackAxis(r[axis] > 0.0f ? (c[axis] - m[axis]) / r[axis] : 0.0f, axis, lo, hi);
+  }
+}
+
+uint32_t CompressedSkeletonPoseKeys::PackChangeTranslation(const Vector3& v, const Vector3& min, const Vector3& range) {
+  return PackUnits(v, min, range, 1023.0f, 2047.0f, 2047.0f, 10, 21);
+}
+
+uint32_t CompressedSkeletonPoseKeys::PackChangeRotation(const Quaternion& q, const Vector3& min, const Vector3& range) {
+  // Packed as its w >= 0 form: a mend, since the decoder could never give
+  // back a change with w < 0.
+  const float s = q.w < 0.0f ? -1.0f : 1.0f;
+  return PackChangeTranslation(Vector3(s * q.x, s * q.y, s * q.z), min, range);
+}
+
+uint16_t CompressedSkeletonPoseKeys::PackTranslation16(const Vector3& v, const Vector3& min, const Vector3& range) {
+  return static_cast<uint16_t>(PackUnits(v, min, range, 31.0f, 31.0f, 63.0f, 5, 10));
+}
+
+Vector3 CompressedSkeletonPoseKeys::UnpackTranslation16(uint16_t packed, const Vector3& min, const Vector3& range) {
+  return Vector3(static_cast<float>(packed & 0x1F) / 31.0f * range.x + min.x,
+                 static_cast<float>((packed >> 5) & 0x1F) / 31.0f * range.y + min.y,
+                 static_cast<float>((packed >> 10) & 0x3F) / 63.0f * range.z + min.z);
+}
 
 std::vector<uint8_t> CompressedSkeletonPoseKeys::PackBlock(const std::vector<Symbol>& bones,
                                                            const std::vector<float>& times,
@@ -176,15 +240,9 @@ std::vector<uint8_t> CompressedSkeletonPoseKeys::PackBlock(const std::vector<Sym
       const Transform t = bone < named ? poses[k * named + bone] : Transform();
       Quaternion r = t.mRot;
       r.Normalize();
-      // w is rebuilt non-negative: the same rotation with w >= 0 is stored.
-      if (r.w < 0.0f) r = Quaternion(-r.x, -r.y, -r.z, -r.w);
-      const float trans[3] = {t.mTrans.x, t.mTrans.y, t.mTrans.z};
-      const float rot[3] = {r.x, r.y, r.z};
       uint32_t tlo = 0, thi = 0, rlo = 0, rhi = 0;
-      for (int axis = 0; axis < 3; ++axis) {
-        PackAxis(range[axis] > 0.0f ? (trans[axis] - minimum[axis]) / range[axis] : 0.0f, axis, &tlo, &thi);
-        PackAxis((std::clamp(rot[axis], -1.0f, 1.0f) + 1.0f) / 2.0f, axis, &rlo, &rhi);
-      }
+      PackAbsoluteTranslation(t.mTrans, lowest, highest - lowest, &tlo, &thi);
+      PackAbsoluteRotation(r, &rlo, &rhi);
       const size_t group = absoluteAt + 16 * n * k + 64 * (bone / 4), lane = 4 * (bone % 4);
       PutWord(b, group + lane, tlo);
       PutWord(b, group + 16 + lane, thi);

@@ -38,6 +38,10 @@ struct CompressedSkeletonPoseContext {
   // One decoded key of one active group: tx, ty, tz, rx, ry, rz, rw per lane.
   using GroupKey = SkeletonPose::Group;
 
+  // A block of the "CompressedSkeletonPoseContext" pool, or null.
+  static void* operator new(size_t size) noexcept;
+  static void operator delete(void* block) noexcept;
+
   const CompressedSkeletonPoseKeys* mpValue = nullptr;  // what it was built for
   const uint8_t* mpData = nullptr;
   const Skeleton* mpSkeleton = nullptr;
@@ -81,6 +85,31 @@ class CompressedSkeletonPoseKeys : public AnimationValueInterfaceBase {
                  const float* contributions);
   int32_t GetKeyCount() const { return mpData ? static_cast<int32_t>(mLayout.mKeys) : 0; }
 
+  // The packing routines of the tools (the decoder does the same arithmetic
+  // four bones at a time). Fractions are truncated to their levels.
+  // Absolute rotation, 64 bits: the w >= 0 form of q, x, y, z clamped to
+  // [-1, 1] and mapped by (c + 1) / 2 to 20, 22 and 22 bits; the low word
+  // holds x bits 0-9, y bits 0-10 at 10 and z bits 0-10 at 21, the high
+  // word the rest of each in the same places.
+  static void PackAbsoluteRotation(const Quaternion& q, uint32_t* lo, uint32_t* hi);
+  // Absolute translation, 64 bits: (v - min) / range clamped to [0, 1] (0
+  // on an axis of no range), split as the rotation is.
+  static void PackAbsoluteTranslation(const Vector3& v, const Vector3& min, const Vector3& range, uint32_t* lo,
+                                      uint32_t* hi);
+  // Change translation, 32 bits: (v - min) / range clamped to [0, 1], times
+  // 1023, 2047 and 2047, as x | y << 10 | z << 21.
+  static uint32_t PackChangeTranslation(const Vector3& v, const Vector3& min, const Vector3& range);
+  // Change rotation, 32 bits: x, y, z of q packed as a change translation
+  // over the rotation minimum and range. The decoder rebuilds w >= 0, so a
+  // rotation with w < 0 is packed as its negation (the same rotation; the
+  // minimum and range are those of the w >= 0 forms).
+  static uint32_t PackChangeRotation(const Quaternion& q, const Vector3& min, const Vector3& range);
+  // The 16-bit translation form (no stream uses it): (v - min) / range
+  // clamped to [0, 1], times 31, 31 and 63, as x | y << 5 | z << 10; and
+  // its decoding, q / 31, q / 31, q / 63 of the range plus min.
+  static uint16_t PackTranslation16(const Vector3& v, const Vector3& min, const Vector3& range);
+  static Vector3 UnpackTranslation16(uint16_t packed, const Vector3& min, const Vector3& range);
+
   // A pose block holding one absolute key per time: poses[k * bones + b] is
   // bone b at key k. Bones are padded with unnamed ones to a multiple of
   // four. Empty when the times do not ascend, a value is not finite or the
@@ -110,7 +139,8 @@ template <> struct MetaTypeName<CompressedSkeletonPoseContext> {
 template <> struct MetaTypeName<CompressedSkeletonPoseKeys> {
   static constexpr MetaName kName{"CompressedSkeletonPoseKeys"};
 };
-// No members; the default object operations (copies are deep).
+// No members; the default object operations: new and delete (through the
+// pool), construct, copy (deep) and destroy.
 template <> struct MetaBuilder<CompressedSkeletonPoseContext> {
   static void BuildTypeDescription(MetaClassDescription&) {}
 };

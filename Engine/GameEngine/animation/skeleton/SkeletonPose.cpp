@@ -44,7 +44,9 @@ bool SkeletonPose::Reserve(Skeleton* skeleton, bool additive) {
   auto* bytesAt = static_cast<uint8_t*>(block);
   mAbsolute = reinterpret_cast<Group*>(bytesAt);
   mWeights = reinterpret_cast<float*>(mAbsolute + groups);
-  for (int32_t g = 0; g < groups; ++g) mAbsolute[g] = identity;
+  // A bone nobody wrote keeps weight 0, and every reader blends by weight,
+  // so its zero rotation is never used as one.
+  for (int32_t g = 0; g < groups; ++g) mAbsolute[g] = Group{};
   for (int32_t b = 0; b < mBoneCount; ++b) mWeights[b] = 0.0f;
   if (additive) {
     mAdditive = reinterpret_cast<Group*>(bytesAt + part);

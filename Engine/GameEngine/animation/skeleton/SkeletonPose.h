@@ -20,6 +20,7 @@
 
 #include "core/Transform.h"
 #include "meta/MetaClassDescription.h"
+#include "platform/base/OnesTable.h"
 
 class Skeleton;
 
@@ -42,7 +43,9 @@ struct SkeletonPose {
   SkeletonPose& operator=(const SkeletonPose&) = delete;
 
   // Sizes the absolute pose and the weights for the skeleton's joints
-  // (rounded up to four): identity pose, weights 0; no additive part.
+  // (rounded up to four): every bone zero (translation and rotation, which
+  // no reader takes as a rotation while its weight is 0), weights 0; no
+  // additive part.
   // False, and no pose, for a skeleton of more joints than the full-weight
   // table holds: the values and mixers read one weight per bone from it.
   bool AllocateValue(Skeleton* skeleton);
@@ -74,6 +77,10 @@ struct SkeletonPose {
   int32_t mPassThroughCoverage = eCoverage_Full;    // summary of mPassThrough
   Group* mAbsolute = nullptr;                       // mBoneCount / 4 groups
   Group* mAdditive = nullptr;                       // as mAbsolute; null without the additive part
+  // The weight array of the mixer entry being evaluated (one per bone), set
+  // by the skeleton-pose mixer before each value computes; the full weight
+  // table until then.
+  const float* mpEntryWeights = OnesTable;
   float* mWeights = nullptr;                        // per bone: the say of mAbsolute
   float* mPassThrough = nullptr;                    // per bone: share of lower additive poses let through; null
                                                     // without the additive part

@@ -251,18 +251,8 @@ template <class T> struct MetaBuilder<SingleValue<T>> {
   }
 };
 
-// --- Start-up registration ------------------------------------------------------------------
-
-// The stored families of one value type, in their fixed order (keyframed,
-// compressed, single), so that an animation can make any of them by its
-// class name; answers the last built.
-template <class T>
-MetaClassDescription* RegisterAnimatedValueType() {
-  GetTypeDescription<KeyframedValue<T>>();
-  // The compressed family registers after the walk of every type
-  // (RegisterCompressedKeyFamilies), where its decoders' headers are in reach.
-  return GetTypeDescription<SingleValue<T>>();
-}
+// The start-up step of one value type, RegisterAnimatedValueType<T>, is in
+// CompressedKeys.h, where the compressed family is complete too.
 
 // --- Code compiled once -----------------------------------------------------------------------
 

@@ -7,16 +7,6 @@
 #include "animation/values/CompressedQuaternionKeys2.h"
 #include "animation/values/CompressedTransformKeys.h"
 #include "animation/values/CompressedVector3Keys2.h"
-#include "animation/vertex/R7VertexBufferSample.h"
-#include "chore/PhonemeTable.h"
-#include "dialog/dlg/Dlg.h"
-#include "handles/PropertySet.h"
-#include "navigation/WalkBoxes.h"
-#include "render/device/Font.h"
-#include "render/device/R7Texture.h"
-#include "render/scene/D3DMesh.h"
-#include "sound/SoundData.h"
-#include "sound/SoundEventData.h"
 
 namespace CompressedKeyMeta {
 
@@ -31,50 +21,10 @@ void ReportLoadFailure(MetaStream* stream, MetaClassDescription* type, const cha
 
 }  // namespace CompressedKeyMeta
 
-namespace {
-
-template <class T>
-void Force() {
-  GetTypeDescription<CompressedKeys<T>>();
-}
-
-}  // namespace
-
 void RegisterCompressedKeyFamilies() {
-  // In the order of the animated value types.
-  Force<AnimOrChore>();
-  Force<bool>();
-  Force<Color>();
-  Force<float>();
-  Force<Handle<D3DMesh>>();
-  Force<Handle<Dlg>>();
-  Force<Handle<Font>>();
-  Force<Handle<PhonemeTable>>();
-  Force<Handle<PropertySet>>();
-  Force<Handle<SoundData>>();
-  Force<Handle<SoundEventData>>();
-  Force<Handle<SoundEventSnapshotData>>();
-  Force<Handle<SoundAmbience::AmbienceDefinition>>();
-  Force<Handle<R7Texture>>();
-  Force<Handle<WalkBoxes>>();
-  Force<int32_t>();
-  Force<PhonemeKey>();
-  Force<Quaternion>();
-  Force<ScriptEnum>();
-  Force<SoundEventName<0>>();
-  Force<SoundEventName<2>>();
-  Force<SoundEventName<1>>();
-  Force<String>();
-  Force<Symbol>();
-  Force<R7PositionSample>();
-  Force<R7NormalSample>();
-  Force<Transform>();
-  Force<Vector3>();
-  Force<Polar>();
-  Force<CompressedPathBlockingValue::CompressedPathInfoKey>();
-  // CompressedKeys of Handle<SoundReverbDefinition>, Handle<SoundBusSnapshot::Snapshot>
-  // and Handle<SoundBusSnapshot::SnapshotSuite> register after this, in
-  // RegisterAnimatedValueTypes (types/), which can name the sound classes.
+  // CompressedKeys<T> of every value type registers in the per-type step
+  // (RegisterAnimatedValueType<T>, CompressedKeys.h); these are the packed
+  // classes, which no value type names.
   GetTypeDescription<CompressedVector3Keys2>();
   GetTypeDescription<CompressedQuaternionKeys2>();
   GetTypeDescription<CompressedTransformKeys>();

@@ -36,10 +36,10 @@ template <class T> struct MetaBuilder<CompressedKeys<T>> {
   static void BuildTypeDescription(MetaClassDescription& d) { CompressedKeyMeta::BuildBaseOnly<CompressedKeys<T>>(d); }
 };
 
-// Builds the description of CompressedKeys<T> for every value type whose
-// keyframed family is registered, and of CompressedVector3Keys2,
-// CompressedQuaternionKeys2, CompressedTransformKeys and
-// CompressedPhonemeKeys, and inserts them into the registry. Run once at
-// start-up with the other animated-value families; running it again only
-// re-tests the descriptions.
+// Builds the descriptions of the packed stream classes
+// (CompressedVector3Keys2, CompressedQuaternionKeys2,
+// CompressedTransformKeys and CompressedPhonemeKeys) and inserts them into
+// the registry; CompressedKeys<T> registers with its value type's other
+// families (RegisterAnimatedValueType<T>). Run once at start-up after the
+// animated-value families; running it again only re-tests the descriptions.
 void RegisterCompressedKeyFamilies();

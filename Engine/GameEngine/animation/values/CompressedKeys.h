@@ -258,3 +258,16 @@ class CompressedKeys : public AnimationValueInterfaceBase {
 #define ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES(T) ENGINE_COMPRESSED_KEYS_TEMPLATES(ENGINE_EXTERN_TEMPLATE, T)
 ENGINE_SHARED_ANIMATED_VALUE_TYPES(ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES)
 #undef ENGINE_EXTERN_COMPRESSED_KEYS_TEMPLATES
+
+// --- Start-up registration ------------------------------------------------------------------
+
+// The stored families of one value type, in their fixed order (keyframed,
+// compressed, single), so that an animation can make any of them by its
+// class name; answers the last built. Here, where all three families are
+// complete.
+template <class T>
+MetaClassDescription* RegisterAnimatedValueType() {
+  GetTypeDescription<KeyframedValue<T>>();
+  GetTypeDescription<CompressedKeys<T>>();
+  return GetTypeDescription<SingleValue<T>>();
+}

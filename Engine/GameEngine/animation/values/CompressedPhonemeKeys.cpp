@@ -49,14 +49,14 @@ bool CompressedPhonemeKeys::Check() {
   return ok;
 }
 
-void CompressedPhonemeKeys::ResetDecoder() {
+void CompressedPhonemeKeys::ResetDecoder() const {
   mDecodedIndex = -1;
   mStream.SetPosition(kFirstBlockBit);
   mKeysInBlock = 0;
   mBlockLength = 1;
 }
 
-void CompressedPhonemeKeys::ReadBlockHeader() {
+void CompressedPhonemeKeys::ReadBlockHeader() const {
   const uint32_t header = mStream.ReadBits(0, kFirstBlockBit);
   for (int i = 0; i < 4; ++i) {
     uint32_t w = mStream.Read((header >> (14 + 3 * i)) & 7u);
@@ -71,7 +71,7 @@ void CompressedPhonemeKeys::ReadBlockHeader() {
   mKeysInBlock = 0;
 }
 
-void CompressedPhonemeKeys::DecodeNext() {
+void CompressedPhonemeKeys::DecodeNext() const {
   ++mDecodedIndex;
   ++mKeysInBlock;
   const uint32_t header = mStream.ReadBits(0, kFirstBlockBit);
@@ -108,24 +108,21 @@ void CompressedPhonemeKeys::ComputeValue(void* pRecord, PlaybackController*, flo
 
 int32_t CompressedPhonemeKeys::GetKeys(DCArray<float>* pTimes, DCArray<int32_t>* pModes, void* pValues) const {
   const int32_t count = GetKeyCount();
-  if (pTimes) {
-    CompressedKeyTimes times = mKeyTimes;  // a cursor of its own: this value keeps its place
-    times.Prepare(count);
-    for (int32_t i = 0; i < count; ++i) {
-      pTimes->Add(times.mT1 + 0.000001f);
-      times.mT0 = times.mT1;
-      times.Advance(count);
+  if (pTimes && count > 0) {
+    const int32_t first = pTimes->GetSize();
+    if (pTimes->Reserve(static_cast<int64_t>(first) + count)) {
+      for (int32_t i = 0; i < count; ++i) pTimes->AddDefault();
+      mKeyTimes.DecodeAll(pTimes->begin() + first, count);
     }
   }
   if (pModes) {
     for (int32_t i = 0; i < count; ++i) pModes->Add(eTangentFlat);
   }
   if (auto* values = static_cast<DCArray<PhonemeKey>*>(pValues)) {
-    CompressedPhonemeKeys decoder = *this;
-    decoder.ResetDecoder();
+    ResetDecoder();
     for (int32_t i = 0; i < count; ++i) {
-      decoder.DecodeNext();
-      values->Add(decoder.mCurrentKey);
+      DecodeNext();
+      values->Add(mCurrentKey);
     }
   }
   return count;

@@ -32,26 +32,30 @@ class CompressedPhonemeKeys : public AnimationValueInterfaceBase {
   int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override;
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
   // Times (each raised by 0.000001), modes (all eTangentFlat) and values
-  // (a DCArray<PhonemeKey>) of every key; answers the key count.
+  // (a DCArray<PhonemeKey>) of every key; answers the key count. Listing
+  // the times or values decodes them with this value's own cursors, which
+  // are left after the last key (a later evaluation goes back to key 0).
   int32_t GetKeys(DCArray<float>* pTimes, DCArray<int32_t>* pModes, void* pValues) const override;
   MetaClassDescription* GetTypeDescription() const override;
 
-  void ResetDecoder();
-  void DecodeNext();                                // the next key into mCurrentKey
+  // The decoder is cursor state, not the value: the key export, which
+  // answers about the value, moves it as evaluation does.
+  void ResetDecoder() const;
+  void DecodeNext() const;                          // the next key into mCurrentKey
   int32_t GetKeyCount() const;
 
-  CompressedKeyTimes mKeyTimes;
-  BitBuffer mStream;                                // arena memory, not owned
-  int32_t mDecodedIndex = -1;                       // the current key; -1 before the first
-  uint32_t mKeysInBlock = 0;
-  PhonemeKey mCurrentKey;                           // the key at mDecodedIndex
-  float mBlockTimeScale = 0.0f;
-  uint8_t mFieldWidths[4] = {};                     // fade-in, hold, fade-out, contribution
-  uint32_t mBlockLength = 1;
+  mutable CompressedKeyTimes mKeyTimes;
+  mutable BitBuffer mStream;                        // arena memory, not owned
+  mutable int32_t mDecodedIndex = -1;               // the current key; -1 before the first
+  mutable uint32_t mKeysInBlock = 0;
+  mutable PhonemeKey mCurrentKey;                   // the key at mDecodedIndex
+  mutable float mBlockTimeScale = 0.0f;
+  mutable uint8_t mFieldWidths[4] = {};             // fade-in, hold, fade-out, contribution
+  mutable uint32_t mBlockLength = 1;
   bool mbMalformed = false;                         // refused at load: evaluates without keys
 
  private:
-  void ReadBlockHeader();
+  void ReadBlockHeader() const;
   bool Check();
 };
 
