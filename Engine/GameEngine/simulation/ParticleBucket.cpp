@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/TempBuffer.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
@@ -73,6 +74,19 @@ ParticleBucket::ParticleBucket(Scene* scene, const ParticleBucketKey& key, int32
   }
   mBlendMode = mKey.mAlphaMode != -1 ? mKey.mAlphaMode : spriteBlend;
   const int32_t blendClass = BlendClass(mBlendMode);
+  // Parameter blocks: the lights, material and particle blocks one after
+  // another in the bucket's own buffer; all three go up with the first frame
+  // that draws the bucket.
+  EffectParameterMask blocks;
+  blocks.Set(BufferLights);
+  blocks.Set(BufferMaterial);
+  blocks.Set(BufferParticle);
+  mpParameters = new R7EffectParameterBuffer();
+  if (mpParameters->AllocateForMask(blocks, mParameterOffsets, -1) <= 0 || !mpParameters->GetStorage()) {
+    R7RenderResource::Destroy(mpParameters);
+    mpParameters = nullptr;
+  }
+  mPendingBlocks = (1u << BufferLights) | (1u << BufferMaterial) | (1u << BufferParticle);
   // Lighting: a lit bucket takes its lights from the scene's group of that
   // name, seen from everywhere (the bounds cover the world); an unlit one
   // keeps full white ambient light.
@@ -121,6 +135,7 @@ ParticleBucket::~ParticleBucket() {
     R7RenderResource::Destroy(mpVertexArrays[i]);
     R7RenderResource::Destroy(mpVertexBuffers[i]);
   }
+  R7RenderResource::Destroy(mpParameters);
   for (ParticleEntry& p : mParticles) ReleaseState(p.mpState);
   mParticles.clear();
   mpGroup = nullptr;

@@ -14,8 +14,9 @@
 //
 // Ownership: the scene's particle set owns its buckets. A bucket holds a
 // reference on each particle's emitter state, the key's references, a
-// counted Ptr on its affector group, and its vertex buffers and arrays
-// (given up through deferred destruction).
+// counted Ptr on its affector group, its vertex buffers and arrays, and the
+// parameter buffer of its lights, material and particle blocks (all given up
+// through deferred destruction).
 // Threads: AddParticles, the emitter counts, Render and SetDrawCounts on the
 // main thread; Simulate and the fill jobs on "CPU" workers within the
 // frame's render step, while no main-thread code touches the particles.
@@ -32,6 +33,7 @@
 #include "handles/Ptr.h"
 #include "render/device/MaterialParameters.h"
 #include "render/device/R7EffectBinary.h"
+#include "render/device/R7EffectParameterType.h"
 #include "render/device/R7RenderStateBlock.h"
 #include "render/scene/LightGroupInstance.h"
 #include "render/scene/ObjectLightEnvironment.h"
@@ -45,8 +47,10 @@ class ParticleBucket;
 class ParticleProperties;
 class ParticleSprite;
 class R7Effect;
+class R7EffectParameterBuffer;
 class R7VertexArray;
 class R7VertexBuffer;
+class RenderFrameUpdateList;
 struct RenderInst;
 class SceneParticleSet;
 
@@ -174,6 +178,13 @@ class ParticleBucket : public RenderObjectInterface, public ListNode<ParticleBuc
   const float* GetMaterialBlock() const { return mMaterial; }
   LightGroupInstance* GetLightGroupInstance() const { return mpLights.get(); }
   uint32_t GetLightFlags() const { return mLightFlags; }
+  // The buffer holding those blocks and the particle block, which every
+  // view's table binds (null when its storage could not be had), and the
+  // offset in floats of a block in it (-1 for the other ids).
+  R7EffectParameterBuffer* GetParameterBuffer() const { return mpParameters; }
+  int32_t GetParameterOffset(int32_t id) const {
+    return id >= 0 && id < kEffectBufferParameterCount ? mParameterOffsets[id] : -1;
+  }
 
  private:
   template <bool kWorld>
@@ -181,6 +192,9 @@ class ParticleBucket : public RenderObjectInterface, public ListNode<ParticleBuc
   template <int32_t kVariant>
   int32_t FillViewVariant(const ParticleViewFill& fill) const;
   void UpdateLights();
+  // Queues the blocks changed since their last upload on the frame's update
+  // list; false when one of them could not be queued (it stays pending).
+  bool UploadParameterBlocks(RenderFrameUpdateList* updates);
 
   ParticleBucketKey mKey;
   Ptr<ParticleAffectorGroup> mpGroup;
@@ -207,6 +221,13 @@ class ParticleBucket : public RenderObjectInterface, public ListNode<ParticleBuc
   uint32_t mLightFlags = 0;             // what the light environment answered
   float mLights[ObjectLights::kBlockFloats] = {};
   float mMaterial[kMaterialBufferFloats] = {};
+  // The lights, material and particle blocks as the effect reads them: one
+  // buffer of the bucket's own, so a frame binds it instead of copying the
+  // blocks into every view's table; a block reaches it through the frame's
+  // uploads when it changed (bit 1 << id pending).
+  R7EffectParameterBuffer* mpParameters = nullptr;
+  int32_t mParameterOffsets[kEffectBufferParameterCount] = {};
+  uint32_t mPendingBlocks = 0;
   std::vector<ParticleEntry> mParticles;
 };
 

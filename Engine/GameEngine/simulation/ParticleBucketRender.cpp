@@ -9,10 +9,12 @@
 #include "core/LinearHeap.h"
 #include "core/TempBuffer.h"
 #include "platform/base/ThreadPool.h"
+#include "render/device/EffectParameterCatalogue.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
@@ -20,6 +22,7 @@
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/StaticRenderResources.h"
+#include "render/scene/EffectParameterChain.h"
 #include "render/scene/EffectParameterPackers.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderInst.h"
@@ -92,8 +95,31 @@ void ParticleBucket::UpdateLights() {
   ObjectLightParams params;
   params.mWorld.SetIdentity();
   mLightFlags = BuildObjectLightEnvironment(mLights, *mpLights, params);
+  mPendingBlocks |= 1u << BufferLights;
   mpLights->mbChanged = false;
   ClearDirty(kDirtyLights);
+}
+
+bool ParticleBucket::UploadParameterBlocks(RenderFrameUpdateList* updates) {
+  if (!mpParameters) return false;
+  for (int32_t id : {int32_t(BufferLights), int32_t(BufferMaterial), int32_t(BufferParticle)}) {
+    if (!(mPendingBlocks & (1u << id))) continue;
+    const int32_t floats = GetEffectParameterIdInfo(id).mSize;
+    const uint32_t bytes = static_cast<uint32_t>(floats) * sizeof(float);
+    auto* staging = updates ? static_cast<float*>(updates->QueueParameterUpload(
+                                  mpParameters, static_cast<uint32_t>(mParameterOffsets[id]) * sizeof(float), bytes, id))
+                            : nullptr;
+    if (!staging) return false;
+    std::memset(staging, 0, bytes);
+    if (id == BufferLights)
+      std::memcpy(staging, mLights, std::min(sizeof(mLights), size_t(bytes)));
+    else if (id == BufferMaterial)
+      std::memcpy(staging, mMaterial, std::min(sizeof(mMaterial), size_t(bytes)));
+    else
+      PackParticleParameters(staging, mSheetX, mSheetY);
+    mPendingBlocks &= ~(1u << id);
+  }
+  return true;
 }
 
 void ParticleBucket::RenderFrame(RenderObjectSubmitContext* context) {
@@ -183,8 +209,14 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       if (propertyTextures[slot] && effect->mNeededParameters.Test(kPropertySamplers[slot]))
         mask.Set(kPropertySamplers[slot]);
 
+    // The bucket's blocks reach its buffer through this frame's uploads
+    // (only the changed ones); a frame that cannot take them draws nothing,
+    // and the particles still age.
+    const bool blocksReady = UploadParameterBlocks(updates);
+
     const int32_t pair = mPairIndex;
     mPairIndex ^= 1;
+    R7RenderResource::MarkUsed(mpParameters);
     R7RenderResource::MarkUsed(mpVertexBuffers[pair]);
     R7RenderResource::MarkUsed(mpVertexArrays[pair]);
     auto* fills = static_cast<ParticleViewFill*>(
@@ -196,12 +228,17 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
     const int32_t wanted = std::max(static_cast<int32_t>(mParticles.size()), mReserve);
     const int32_t capacity = mbInstancing ? wanted : std::min(wanted, StaticRenderResources::kQuadListQuads);
     const int32_t vertexCount = mbInstancing ? capacity : capacity * 4;
+    EffectParameterMask frameMask;
+    frameMask.Set(BufferCamera);
+    frameMask.Set(BufferObject);
+    int32_t frameOffsets[kEffectBufferParameterCount];
+    const int32_t frameFloats = EffectParameterTable::ComputeOffsets(0, frameMask, frameOffsets);
     int32_t made = 0;
     for (int32_t v = 0; v < viewCount; ++v) {
       RenderView* view = visible[v];
       Camera* camera = view->GetCamera();
       RenderPass* pass = view->GetPass(mRenderPass);
-      uint8_t* vertices = updates ? static_cast<uint8_t*>(updates->QueueVertexBufferFill(
+      uint8_t* vertices = blocksReady && updates ? static_cast<uint8_t*>(updates->QueueVertexBufferFill(
                                         mpVertexBuffers[pair], mpVertexArrays[pair], vertexCount, mStride,
                                         eResourceUsage_Dynamic))
                                   : nullptr;
@@ -212,11 +249,17 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       inst->mRenderState = mRenderState;
       inst->SetSortKey(2, mKey.mRenderLayer, 0);
       inst->mpVertexArray = mpVertexArrays[pair];
-      EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, heap, mask);
-      if (!table) {
+      // The view's table: frame memory for the camera and object blocks
+      // only; the bucket's own blocks are bound from its buffer.
+      EffectParameterTable* table = inst->mChain.PushLayout(heap, mask);
+      float* frameBlocks = table ? static_cast<float*>(heap->Alloc(size_t(frameFloats) * sizeof(float), 16)) : nullptr;
+      if (!frameBlocks) {
         inst->mpEffect = nullptr;
         continue;
       }
+      std::memset(frameBlocks, 0, size_t(frameFloats) * sizeof(float));
+      table->BindBlock(frameBlocks, frameOffsets, frameFloats);
+      table->BindBuffer(mpParameters, mParameterOffsets);
       RenderCameraParams cameraParams;
       cameraParams.Fill(*camera);
       cameraParams.mViewport = pass->GetViewport();
@@ -228,9 +271,6 @@ bool ParticleBucket::SubmitViews(RenderObjectSubmitContext* context) {
       if (local) world = *local;
       if (float* block = table->GetBlock(BufferObject))
         RenderInst::SetWorldMatrixParams(block, world, RenderObjectParams::GetDefault());
-      if (float* block = table->GetBlock(BufferParticle)) PackParticleParameters(block, mSheetX, mSheetY);
-      if (float* block = table->GetBlock(BufferLights)) std::memcpy(block, mLights, sizeof(mLights));
-      if (float* block = table->GetBlock(BufferMaterial)) std::memcpy(block, mMaterial, sizeof(mMaterial));
       table->SetTexture(Sampler_sDiffuseMap, texture);
       for (int32_t slot = 0; slot < ParticleProperties::kTextureSlots; ++slot)
         if (propertyTextures[slot]) table->SetTexture(kPropertySamplers[slot], propertyTextures[slot]);

@@ -1,16 +1,21 @@
 // A particle bucket's submission on the recording device: one render
 // instance, one upload and one fill for each view that sees the bucket, none
 // for a view that looks away (whose particles still age), the instanced
-// draw counts set once the frame's jobs are done, and the vertex pair
-// alternating from frame to frame.
+// draw counts set once the frame's jobs are done, the vertex pair
+// alternating from frame to frame, and the bucket's own parameter buffer
+// bound by every view and written only when a block changed.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
 #include "ParticleSubmitSupport.h"
 #include "TextDrawTestSupport.h"
+#include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/scene/RenderObjectHooks.h"
 #include "render/scene/RenderPass.h"
@@ -49,9 +54,10 @@ class ParticleBucketDrawTest : public texttest::TextDrawFixture {
 
   // A bucket of the device's variant with its particles ahead of the
   // cameras (z 5 to 20), one of them nearer than the fade's near end.
-  void MakeBucket() {
+  void MakeBucket(Symbol lightingGroup = Symbol()) {
     ParticleBucketKey key;
     key.mhSprite = mhSprite;
+    key.mLightingGroup = lightingGroup;
     key.mAlphaMode = 1;
     mpBucket.reset(CreateParticleBucket(key, mScene.GetParticleSet()));
     AddBinary(eEffect_Particle, mpBucket->GetEffectFeatures());
@@ -172,6 +178,66 @@ TEST_F(ParticleBucketDrawTest, WithoutVertexProgramsOfModelThreeEachParticleIsFo
   EXPECT_EQ(insts[0]->mpDrawRanges->mPrimitiveCount, 6u);
   EXPECT_EQ(insts[0]->mpDrawRanges->mInstanceCount, 1u);
   RenderDevice::SetCapability(RenderDevice::eCap_VertexShader3);
+}
+
+// The lights, material and particle blocks live in the bucket's buffer: the
+// first frame that draws the bucket writes all three into it, every view's
+// table binds that buffer at the blocks' offsets (no copy in the frame), and
+// a later frame uploads only a block that changed.
+TEST_F(ParticleBucketDrawTest, EveryViewBindsTheBucketsBufferWhoseBlocksGoUpWhenTheyChange) {
+  mhSprite.Get()->mTextureX = 4;
+  mhSprite.Get()->mTextureY = 2;
+  MakeBucket(Symbol("campfire"));
+  R7EffectParameterBuffer* buffer = mpBucket->GetParameterBuffer();
+  ASSERT_NE(buffer, nullptr);
+  ASSERT_NE(mpBucket->GetLightGroupInstance(), nullptr);
+  const int32_t kIds[3] = {BufferLights, BufferMaterial, BufferParticle};
+  const uint32_t kBytes[3] = {ObjectLights::kBlockFloats * 4, kMaterialBufferFloats * 4, 16};
+
+  const std::vector<RenderView*> views = AddViews({&mCamera, &mSecond});
+  Submit(0.1f);
+  for (RenderView* view : views) {
+    const std::vector<RenderInst*> insts = Instances(view, mpBucket->GetRenderPass());
+    ASSERT_EQ(insts.size(), 1u) << view->GetName();
+    const EffectParameterTable* table = insts[0]->mChain.mpTable;
+    ASSERT_NE(table, nullptr);
+    for (int32_t id : kIds) {
+      const int32_t index = table->FindIndex(id);
+      if (id == BufferParticle) {
+        ASSERT_GE(index, 0) << "every instance reads the sheet";
+      }
+      if (index < 0) continue;  // the effect does not read it
+      EXPECT_EQ(table->GetKind(index), EffectParameterTable::eBinding_Buffer) << id;
+      EXPECT_EQ(EffectParameterTable::SlotBuffer(table->GetSlot(index)), buffer) << id;
+      EXPECT_EQ(EffectParameterTable::SlotOffset(table->GetSlot(index)), mpBucket->GetParameterOffset(id)) << id;
+    }
+  }
+  // Once for both views.
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(mpFrame->GetUpdateList()->GetParameterBytes(kIds[i]), kBytes[i]) << kIds[i];
+  NextFrame();
+  const float* storage = buffer->GetStorage();
+  const float* particle = storage + mpBucket->GetParameterOffset(BufferParticle);
+  EXPECT_EQ(particle[0], 4.0f);
+  EXPECT_EQ(particle[1], 2.0f);
+  EXPECT_EQ(storage[mpBucket->GetParameterOffset(BufferMaterial) + 31], 0.5f) << "the alpha reference";
+  EXPECT_EQ(std::memcmp(storage + mpBucket->GetParameterOffset(BufferLights), mpBucket->GetLightsBlock(),
+                        ObjectLights::kBlockFloats * sizeof(float)),
+            0);
+
+  // Nothing changed: nothing goes up.
+  const std::vector<RenderView*> again = AddViews({&mCamera});
+  Submit(0.1f);
+  ASSERT_EQ(Instances(again[0], mpBucket->GetRenderPass()).size(), 1u);
+  for (int32_t id : kIds) EXPECT_EQ(mpFrame->GetUpdateList()->GetParameterBytes(id), 0u) << id;
+
+  // A change of the lights sends the lights block alone.
+  NextFrame();
+  AddViews({&mCamera});
+  mpBucket->GetLightGroupInstance()->mbChanged = true;
+  Submit(0.1f);
+  for (int32_t i = 0; i < 3; ++i)
+    EXPECT_EQ(mpFrame->GetUpdateList()->GetParameterBytes(kIds[i]), i == 0 ? kBytes[0] : 0u) << kIds[i];
 }
 
 // A bucket made at another quality level declines to draw: at its next
