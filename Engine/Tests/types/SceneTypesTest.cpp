@@ -121,7 +121,7 @@ TEST_F(SceneTypesTest, ElementTypesAreDescribedAsRegistered) {
         {"mToonRegions", 0}, {"mNumMipLevelsAllocated", 1}, {"mNumSurfacesRequested", 1},
         {"mNumSurfacesRequired", 1}, {"mNumSurfacesLoaded", 1}},
        {22, 11, 3, 72, 13, 74, 75, 76, 77}},
-      {GetTypeDescription<Rules>(), "Rules", "rules", 0, {{"mFlags", 0}, {"mhLogicProps", 0}}, {74, 22}},
+      {GetTypeDescription<Rules>(), "Rules", "rules", 0, {{"mFlags", 0}, {"mhLogicProps", 0}, {"mRuleMap", 1}}, {74, 22}},
       {GetTypeDescription<SceneLock>(), "HandleLock<Scene>", nullptr, 0x4, {}, {74, 15, 23, 10, 9, 6}},
       {GetTypeDescription<Handle<Scene>>(), "Handle<Scene>", nullptr, 0x20004, {{"Baseclass_HandleBase", 0x10}},
        {74, 15, 9, 6, 13, 24, 48, 10, 54, 7}},
