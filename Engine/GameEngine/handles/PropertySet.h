@@ -246,8 +246,8 @@ class PropertySet {
   List<Handle<PropertySet>> mParentList;
   PropertySetChildren mChildren;
   // The own keys in key order (by the key's Symbol value). Any ordered map
-  // serves; it is described as the key set the stored type tables name
-  // (MetaBuilder<PropertySet::KeyMap> below).
+  // serves; it is described as the intrusive key set (MetaBuilder<KeyMap>
+  // below).
   using KeyMap = std::map<uint64_t, KeyInfo, std::less<uint64_t>, StdAllocator<std::pair<const uint64_t, KeyInfo>>>;
   KeyMap mKeyMap;
   HandleObjectInfo* mpSelfRecord = nullptr;
@@ -328,8 +328,11 @@ template <> struct MetaBuilder<PropertySet::KeyInfo> {
 // (never serialised); New and Construct make an empty store, and so does
 // CopyConstruct (keys are copied only by the set's own copy); id 15 folds
 // every key record in key order through the record's own id 15, so a set's
-// checksum covers its key values. The keys live in the ordered map above, not
-// in an intrusive set: only the storage differs, not what the description does.
+// checksum covers its key values. It registers no comparison, so, as for any
+// type without members, two stores compare by their bytes: two distinct sets
+// never compare equal, whatever their keys. The keys live in the ordered map
+// above, not in an intrusive set: only the storage differs, not what the
+// description does.
 template <> struct MetaTypeName<PropertySet::KeyMap> {
   static constexpr MetaName kName{"IntrusiveSet<Symbol,PropertySet::KeyInfo,TagPropertyKeyInfoSet,less<Symbol>>"};
 };
