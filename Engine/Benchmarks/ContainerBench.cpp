@@ -1,6 +1,11 @@
 // Engine containers beside the standard ones they stand in for, in the same
 // run: appending to a DCArray against std::vector, and inserting then finding
 // Symbol keys in a Map (pool-allocated nodes) against std::map.
+//
+// The build starts each loop of this file on a 64-byte line of code of its
+// own (CMakeLists.txt): a tight loop that straddles two lines runs markedly
+// slower here, so without it a comparison followed where the linker happened
+// to place each loop rather than the containers.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

@@ -9,8 +9,9 @@
 // Elements that cannot be copied (objects that register their own address,
 // such as render resources) are built in their places and never move: the
 // block is chosen while the array is empty (Reserve, AllocateElements) and
-// AddDefault fills it; growing a non-empty array, copying the array and the
-// interface's insert, set and remove are refused for them.
+// AddDefault fills it; growing a non-empty array (AllocateElements too),
+// copying the array and the interface's insert, set and remove are refused
+// for them.
 // Threads: one thread at a time. Never throws of its own; a failed growth
 // changes nothing (the old block and elements stay) and is answered with null
 // or false.
@@ -287,16 +288,27 @@ void* DCArray<T>::GetElement(int32_t index) {
   return mpStorage + index;
 }
 
-// For a reader that fills the places in place. Only an empty array takes it;
-// the new places are default-constructed for element types that need a
-// constructor, so the reader assigns into live objects.
+// For a reader that fills the places in place: the block grows by count
+// places (the held elements move into it) and the array then holds count
+// elements. Places past the held elements are default-constructed for
+// element types that need a constructor, so the reader assigns into live
+// objects, and held elements past count are destroyed rather than left
+// uncounted. A block that cannot be had changes nothing (the held elements
+// stay, rather than being lost) and the answer is false; so does a negative
+// count. Elements that cannot be copied never move: only an empty such array
+// grows.
 template <class T>
 bool DCArray<T>::AllocateElements(int32_t count) {
-  if (count < 1 || mSize != 0) return false;
-  int64_t capacity = static_cast<int64_t>(mCapacity) + count;
-  if (capacity > INT32_MAX || !ReplaceBlock(static_cast<int32_t>(capacity))) return false;
+  if (count < 0) return false;
+  if (count > 0) {
+    int64_t capacity = static_cast<int64_t>(mCapacity) + count;
+    if (capacity > INT32_MAX || !ReplaceBlock(static_cast<int32_t>(capacity))) return false;
+  }
+  if constexpr (!std::is_trivially_destructible_v<T>) {
+    for (int32_t i = count; i < mSize; ++i) mpStorage[i].~T();
+  }
   if constexpr (!std::is_trivially_default_constructible_v<T>) {
-    for (int32_t i = 0; i < count; ++i) new (mpStorage + i) T();
+    for (int32_t i = mSize; i < count; ++i) new (mpStorage + i) T();
   }
   mSize = count;
   return true;

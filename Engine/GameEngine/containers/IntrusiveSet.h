@@ -1,8 +1,8 @@
 // IntrusiveSet<K,T,Tag,Less> and IntrusiveSetHook<Tag>: an intrusive ordered
 // set (compact red-black tree, the node colour kept in the lowest bit of the
 // parent link) of objects that derive from IntrusiveSetHook<Tag> and carry
-// their key K. Used for the keys of a property set, the agent set and the set
-// of vertex-array effect data.
+// their key K. Used for the agent set and the set of vertex-array effect
+// data (a property set keeps its keys in an ordered map, PropertySet.h).
 //
 // Ownership: the set never owns, allocates or frees its elements. A hook
 // unlinks itself (rebalancing the tree) when its object is destroyed; Clear

@@ -1,6 +1,7 @@
 #include "handles/Callbacks.h"
 
 #include "handles/PropertySet.h"
+#include "handles/ScriptRuntimeHooks.h"
 #include "meta/IntrinsicTypes.h"
 
 Callbacks::~Callbacks() {
@@ -20,9 +21,14 @@ bool Callbacks::AddCallback(FunctionBase* function) {
   return true;
 }
 
+bool Callbacks::AddLuaCallback(const String& functionName) { return AddCallback(new LUAFunction(functionName)); }
+
+bool Callbacks::AddLuaCallback(lua_State* L, int index) { return AddCallback(new LUAFunction(L, index)); }
+
+// A reference that no function could take over is released, not lost.
 bool Callbacks::AddLuaCallback(int32_t reference) {
   LUAFunction* function = new LUAFunction(reference);
-  if (!function) return false;
+  if (!function && reference != -1) GetScriptRuntimeHooks().mpReleaseReference(reference);
   return AddCallback(function);
 }
 

@@ -16,10 +16,12 @@
 
 #include <cstdint>
 
+#include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/FunctionBase.h"
 
 class PropertySet;
+struct lua_State;
 
 class Callbacks {
  public:
@@ -29,7 +31,13 @@ class Callbacks {
   Callbacks& operator=(const Callbacks&) = delete;
 
   bool AddCallback(FunctionBase* function);                      // appends (takes ownership); true
-  bool AddLuaCallback(int32_t reference);                        // appends a LUAFunction of the reference; true
+  // Each appends a new LUAFunction (taking ownership) and answers true: the
+  // global script function of that name, the value at index of L's stack, or
+  // a registry reference that the function takes over (released when no
+  // function can be had). False, with nothing added, when the pool is empty.
+  bool AddLuaCallback(const String& functionName);
+  bool AddLuaCallback(lua_State* L, int index);
+  bool AddLuaCallback(int32_t reference);
   bool RemoveCallback(const FunctionBase& function);             // deletes the first equal one; true when found
   int32_t RemoveCallbacksForTarget(const void* object);          // deletes every function bound to object
   bool Contains(const FunctionBase& function) const;             // some function equals it

@@ -9,7 +9,9 @@
 // them and links them through mpNext.
 //
 // Ownership: a function belongs to the list it was added to; outside a list,
-// to whoever made it. Blocks come from the engine's pools (tags below).
+// to whoever made it. Blocks come from the engine's pools (tags below); their
+// operator new does not throw, so a new-expression answers null (and builds
+// nothing) when the pool is out of memory.
 // Threads: main thread only. Nothing here throws.
 #pragma once
 
@@ -94,7 +96,7 @@ class FunctionImpl : public FunctionBase {
     mFunction(FunctionDetail::ReadArgument<Argument>(value));
   }
 
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "FunctionImpl"); }
+  static void* operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolFunctionBase, size, "FunctionImpl"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
   F mFunction;
@@ -130,7 +132,7 @@ class MethodOptimizedImpl : public MethodImplBase<F> {
     (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
   }
 
-  static void* operator new(size_t size) {
+  static void* operator new(size_t size) noexcept {
     return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
   }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
@@ -179,7 +181,7 @@ class CountedMethodImpl : public MethodImplBase<F> {
     if (mpObject) (mpObject->*mMethod)(FunctionDetail::ReadArgument<Argument>(value));
   }
 
-  static void* operator new(size_t size) {
+  static void* operator new(size_t size) noexcept {
     return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl");
   }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
@@ -233,7 +235,7 @@ class LUAFunction : public FunctionBase, public ListNode<LUAFunction, 0> {
   static void ReleaseAll();
   static int32_t GetLiveCount();
 
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolLUAFunction, size, "LUAFunction"); }
+  static void* operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolLUAFunction, size, "LUAFunction"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolLUAFunction, block, size); }
 
   int32_t mRef = -1;                // the Lua function's registry reference; -1 none

@@ -9,6 +9,7 @@
 #include "containers/DCArray.h"
 #include "core/MainHeap.h"
 #include "core/MemoryPool.h"
+#include "handles/PropertySet.h"
 #include "handles/ScriptRuntimeHooks.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaOperation.h"
@@ -169,6 +170,10 @@ HandleBase ObjectCacheManager::GetHandleObjectInfo(const ResourceAddress& addres
 HandleBase ObjectCacheManager::AddObject(const ResourceAddress& address, void* object, MetaClassDescription* type) {
   HandleTable* table = HandleTable::Get();
   return table ? table->AddObject(address, object, type) : mEmptyHandle;
+}
+
+Handle<PropertySet> ObjectCacheManager::AddPropertySet(const ResourceAddress& address, PropertySet* set) {
+  return Handle<PropertySet>(AddObject(address, set, GetTypeDescription<PropertySet>()));
 }
 
 HandleBase ObjectCacheManager::FindHandleObjectInfo(const ResourceAddress& address) {

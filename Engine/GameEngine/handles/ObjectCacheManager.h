@@ -29,10 +29,12 @@
 #include "core/String.h"
 #include "core/Symbol.h"
 #include "handles/Callbacks.h"
+#include "handles/Handle.h"
 #include "handles/HandleBase.h"
 #include "handles/HandleTable.h"
 
 class MetaClassDescription;
+class PropertySet;
 
 class ObjectCacheManager {
  public:
@@ -72,6 +74,7 @@ class ObjectCacheManager {
   bool HasObject(const ResourceAddress& address);
   HandleBase GetHandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type);
   HandleBase AddObject(const ResourceAddress& address, void* object, MetaClassDescription* type);
+  Handle<PropertySet> AddPropertySet(const ResourceAddress& address, PropertySet* set);  // AddObject as a PropertySet
   HandleBase FindHandleObjectInfo(const ResourceAddress& address);
   void Rename(const ResourceAddress& address, const Symbol& newName);
   HandleBase FindByObject(const void* object);

@@ -245,7 +245,11 @@ class PropertySet {
   std::list<KeyCallbacks, StdAllocator<KeyCallbacks>> mKeyCallbacks;
   List<Handle<PropertySet>> mParentList;
   PropertySetChildren mChildren;
-  std::map<uint64_t, KeyInfo, std::less<uint64_t>, StdAllocator<std::pair<const uint64_t, KeyInfo>>> mKeyMap;
+  // The own keys in key order (by the key's Symbol value). Any ordered map
+  // serves; it is described as the intrusive key set (MetaBuilder<KeyMap>
+  // below).
+  using KeyMap = std::map<uint64_t, KeyInfo, std::less<uint64_t>, StdAllocator<std::pair<const uint64_t, KeyInfo>>>;
+  KeyMap mKeyMap;
   HandleObjectInfo* mpSelfRecord = nullptr;
   uint32_t mPendingSave = 0;
   HandleLock<PropertySet> mRedirect;
@@ -302,8 +306,9 @@ class PropertyKeyFunction : public FunctionBase {
 
 template <> struct MetaTypeName<PropertySet> { static constexpr MetaName kName{"PropertySet"}; };
 
-// Extension "prop"; members mPropVersion, mPropertyFlags, mParentList; ids
-// 74, 75, 22, 72, 73, 25, 68, 70, 71, 54.
+// Extension "prop"; members mPropVersion, mPropertyFlags, mParentList and
+// mKeyMap (not serialised: the set's own id 74 writes the keys); ids 74, 75,
+// 22, 72, 73, 25, 68, 70, 71, 54.
 template <> struct MetaBuilder<PropertySet> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
@@ -314,6 +319,24 @@ template <> struct MetaTypeName<PropertySet::KeyInfo> { static constexpr MetaNam
 // id 15 folds the stored value (2 when the key holds none), not the name or
 // flags. Made and destroyed through its own operations; never copied whole.
 template <> struct MetaBuilder<PropertySet::KeyInfo> {
+  static const MetaObjectOperations kOperations;
+  static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
+  static void BuildTypeDescription(MetaClassDescription& d);
+};
+
+// The key store, described under the name of an intrusive key set: flag 1
+// (never serialised); New and Construct make an empty store, and so does
+// CopyConstruct (keys are copied only by the set's own copy); id 15 folds
+// every key record in key order through the record's own id 15, so a set's
+// checksum covers its key values. It registers no comparison, so, as for any
+// type without members, two stores compare by their bytes: two distinct sets
+// never compare equal, whatever their keys. The keys live in the ordered map
+// above, not in an intrusive set: only the storage differs, not what the
+// description does.
+template <> struct MetaTypeName<PropertySet::KeyMap> {
+  static constexpr MetaName kName{"IntrusiveSet<Symbol,PropertySet::KeyInfo,TagPropertyKeyInfoSet,less<Symbol>>"};
+};
+template <> struct MetaBuilder<PropertySet::KeyMap> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;
   static void BuildTypeDescription(MetaClassDescription& d);

@@ -145,14 +145,60 @@ void MetaBuilder<PropertySet::KeyInfo>::BuildTypeDescription(MetaClassDescriptio
   MetaOperationList(d, sOps).Add(eMetaOp_AddToCRC32, &KeyInfoAddToCRC32);
 }
 
+namespace {
+
+using KeyMap = PropertySet::KeyMap;
+
+void* NewKeyMap() {
+  void* block = MainHeap::Alloc(sizeof(KeyMap), alignof(KeyMap));
+  return block ? ::new (block) KeyMap() : nullptr;
+}
+void DeleteKeyMap(void* pObj) {
+  if (!pObj) return;
+  static_cast<KeyMap*>(pObj)->~KeyMap();
+  MainHeap::Free(pObj);
+}
+void ConstructKeyMap(void* pMemory) {
+  if (pMemory) ::new (pMemory) KeyMap();
+}
+// A copy starts empty: keys move between sets only through the set's own copy.
+void CopyConstructKeyMap(void* pMemory, const void*) { ConstructKeyMap(pMemory); }
+void DestroyKeyMap(void* pObj) {
+  if (pObj) static_cast<KeyMap*>(pObj)->~KeyMap();
+}
+
+// Every key record in key order, through the record's own checksum; a key
+// without a value (2) counts as folded, only a failed fold fails.
+int32_t KeyMapAddToCRC32(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  if (!pObj || !pUserData) return eMetaOpResult_Failed;
+  MetaClassDescription* type = GetTypeDescription<PropertySet::KeyInfo>();
+  bool ok = true;
+  for (auto& entry : *static_cast<KeyMap*>(pObj)) {
+    ok &= Meta::PerformOperation(&entry.second, type, nullptr, eMetaOp_AddToCRC32, pUserData) != eMetaOpResult_Failed;
+  }
+  return ok ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+}
+
+}  // namespace
+
+const MetaObjectOperations MetaBuilder<PropertySet::KeyMap>::kOperations = {
+    &NewKeyMap, &DeleteKeyMap, &ConstructKeyMap, &CopyConstructKeyMap, &DestroyKeyMap, nullptr};
+
+void MetaBuilder<PropertySet::KeyMap>::BuildTypeDescription(MetaClassDescription& d) {
+  d.AddFlags(eMetaClassFlag_NotSerialized);
+  static MetaOperationDescription sOps[1];
+  MetaOperationList(d, sOps).Add(eMetaOp_AddToCRC32, &KeyMapAddToCRC32);
+}
+
 void MetaBuilder<PropertySet>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "prop";
-  static MetaMemberDescription sMembers[3];
+  static MetaMemberDescription sMembers[4];
   MetaMemberList<PropertySet> members(d, sMembers);
   members.Add("mPropVersion", &PropertySet::mPropVersion);
   members.Add("mPropertyFlags", &PropertySet::mPropertyFlags);
   members.Add("mParentList", &PropertySet::mParentList);
-  // The key map is written by the set's own serialise operation.
+  // Skipped by the member walk: the set's own serialise operation writes the keys.
+  members.Add("mKeyMap", &PropertySet::mKeyMap, eMetaMemberFlag_NotSerialized);
   static MetaOperationDescription sOps[10];
   MetaOperationList ops(d, sOps);
   ops.Add(eMetaOp_Serialize, &PropertySet::Serialize);

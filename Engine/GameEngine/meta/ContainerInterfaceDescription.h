@@ -4,8 +4,9 @@
 // first member; conversion recognises containers through it. The description
 // has no members and cannot make objects (New answers null); Delete and
 // Destroy go through the container's virtual destructor. It registers the
-// script notifications (ids 18, 19: nothing to do, answer 1) and the content
-// checksum of the elements (id 15).
+// script notifications (ids 18, 19: nothing to do, answer 1), the search for
+// objects of a type inside the elements (id 28) and the content checksum of
+// the elements (id 15).
 //
 // Threads: as every description.
 #pragma once

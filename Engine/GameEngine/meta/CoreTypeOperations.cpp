@@ -232,9 +232,10 @@ void MetaBuilder<Transform>::BuildTypeDescription(MetaClassDescription& d) {
 
 void MetaBuilder<PhonemeKey>::BuildTypeDescription(MetaClassDescription& d) {
   static MetaMemberDescription sMembers[5];
-  static MetaOperationDescription sOperations[3];
+  static MetaOperationDescription sOperations[4];
   MetaOperationList operations(d, sOperations);
   operations.Add(eMetaOp_ToString, &Meta::ToStringNotImplemented);
+  operations.Add(eMetaOp_Serialize, &Meta::SerializePhonemeKey);
   operations.Add(eMetaOp_FromString, &ValueFromString<PhonemeKey>);
   operations.Add(eMetaOp_Equivalence, &ValueEquivalence<PhonemeKey>);
   MetaMemberList<PhonemeKey> members(d, sMembers);

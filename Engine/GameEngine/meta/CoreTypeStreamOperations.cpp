@@ -61,12 +61,6 @@ int32_t BinaryBufferSerialize(void* pObj, MetaClassDescription*, MetaMemberDescr
   return eMetaOpResult_Succeeded;
 }
 
-int32_t PhonemeKeySerialize(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription* pContext,
-                            void* pUserData) {
-  const int32_t r = Meta::SerializeMembers(pObj, pObjDescription, pContext, pUserData);
-  return r == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
-}
-
 }  // namespace
 
 void MetaBuilder<Matrix4>::BuildTypeDescription(MetaClassDescription& d) {
@@ -101,12 +95,18 @@ int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescrip
   return eMetaOpResult_Succeeded;
 }
 
+int32_t SerializePhonemeKey(void* pObj, MetaClassDescription* pObjDescription, MetaMemberDescription* pContext,
+                            void* pUserData) {
+  const int32_t r = Meta::SerializeMembers(pObj, pObjDescription, pContext, pUserData);
+  return r == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
+}
+
 void RegisterCoreTypeStreamOps() {
   InstallMetaOperation<Symbol, eMetaOp_Serialize>(&SymbolSerialize);
   GetTypeDescription<Vector3>();  // their builders carry id 74
   GetTypeDescription<Quaternion>();
   InstallMetaOperation<BinaryBuffer, eMetaOp_Serialize>(&BinaryBufferSerialize);
-  InstallMetaOperation<PhonemeKey, eMetaOp_Serialize>(&PhonemeKeySerialize);
+  GetTypeDescription<PhonemeKey>();
   GetTypeDescription<Matrix4>();
 }
 

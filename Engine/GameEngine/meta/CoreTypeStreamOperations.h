@@ -12,8 +12,8 @@
 //
 // The operations are installed by Meta::RegisterCoreTypeStreamOps, which the
 // engine's start-up type registration calls beside the other Register...Ops
-// functions; the descriptions of Vector3, Quaternion and Matrix4 carry their
-// own from their first use.
+// functions; the descriptions of Vector3, Quaternion, PhonemeKey and Matrix4
+// carry their own from their first use.
 //
 // Threads: the Register functions at start-up, before other threads use the
 // types; the operations act on the caller's value and stream only.
@@ -28,10 +28,12 @@ template <> struct MetaTypeName<Matrix4> { static constexpr MetaName kName{"Matr
 template <> struct MetaBuilder<Matrix4> { static void BuildTypeDescription(MetaClassDescription& d); };
 
 namespace Meta {
-void RegisterCoreTypeStreamOps();  // id 74 of Symbol, BinaryBuffer, PhonemeKey; forces the rest
-// Id 74 of Vector3 and Quaternion; their builders install these first, so the
-// descriptions carry them from their first use. The Quaternion form answers 0
-// when its read ran short.
+void RegisterCoreTypeStreamOps();  // id 74 of Symbol and BinaryBuffer; forces the rest
+// Id 74 of Vector3, Quaternion and PhonemeKey; their builders install these,
+// so the descriptions carry them from their first use. The Quaternion form
+// answers 0 when its read ran short; the PhonemeKey form is the member pass,
+// answering 1 when it answered 1, else 0.
 int32_t SerializeVector3(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
+int32_t SerializePhonemeKey(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData);
 }  // namespace Meta

@@ -10,6 +10,7 @@
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/Flags.h"
 #include "meta/Meta.h"
+#include "meta/MetaStream.h"
 
 namespace {
 
@@ -264,9 +265,24 @@ int32_t ArithmeticOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, 
 
 }  // namespace
 
+namespace {
+
+// A debug text never reaches a stream: an empty string takes its place when
+// written, and the string read back is dropped, so the value keeps its text.
+int32_t DebugStringSerialize(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  MetaStream* stream = static_cast<MetaStream*>(pUserData);
+  if (!stream || !pObj) return eMetaOpResult_Failed;
+  String placeholder;
+  stream->SerializeString(&placeholder);
+  return eMetaOpResult_Succeeded;
+}
+
+}  // namespace
+
 void MetaBuilder<DebugString>::BuildTypeDescription(MetaClassDescription& d) {
-  static MetaOperationDescription sOperations[2];
+  static MetaOperationDescription sOperations[3];
   MetaOperationList operations(d, sOperations);
+  operations.Add(eMetaOp_Serialize, &DebugStringSerialize);
   operations.Add(eMetaOp_ConvertFrom, &DebugStringConvertFrom);
   operations.Add(eMetaOp_AddToCRC32, &StringAddToCRC32);
 }

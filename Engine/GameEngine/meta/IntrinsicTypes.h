@@ -85,7 +85,8 @@ template <> struct MetaBuilder<double> {
 template <> struct MetaBuilder<String> {
   static void BuildTypeDescription(MetaClassDescription& d) { d.AddFlags(eMetaClassFlag_Mark4); }
 };
-// Converts from a String source by copy (others through Meta::ConvertFrom);
+// Writes an empty string and drops the string it reads (the text stays);
+// converts from a String source by copy (others through Meta::ConvertFrom);
 // its checksum covers its characters.
 template <> struct MetaBuilder<DebugString> {
   static void BuildTypeDescription(MetaClassDescription& d);

@@ -67,8 +67,8 @@ class SerializedVersionInfo {
 // The running type's record, computed once (null for a null type).
 SerializedVersionInfo* GetSerializedVersionInfo(MetaClassDescription* type);
 // An older layout read from its version file; null when none can be read
-// (the failed pair stays cached with its Symbol and CRC only, and later
-// requests answer that record).
+// (each pair is tried once: after a failed attempt later requests answer
+// null too, never a record without members).
 SerializedVersionInfo* LoadSerializedVersionInfo(uint64_t typeSymbol, uint32_t versionCrc);
 // "<name>(<crc base 36>).vers": the registered type's cleaned name (its raw
 // registered name when rawName is set), "class " removed and the characters

@@ -177,8 +177,9 @@ TEST(ContainerInterfaceTest, ReadsAndNamesOnEveryKind) {
     } else {
       for (int32_t i : {-1, 0, 1, 3}) EXPECT_EQ(c->GetKey(i), nullptr);
     }
-    EXPECT_FALSE(c->AllocateElements(2));  // only an empty DCArray takes it
-    EXPECT_EQ(c->GetNumElements(), 3);
+    // Only a DCArray takes it: its block grows by 2 and it then holds 2.
+    EXPECT_EQ(c->AllocateElements(2), row.kind == kDCArray);
+    EXPECT_EQ(c->GetNumElements(), row.kind == kDCArray ? 2 : 3);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "ContainerMetaTestSupport.h"
 #include "containers/Deque.h"
 #include "core/Crc.h"
+#include "meta/MetaResource.h"
 #include "meta/SerializedVersionInfo.h"
 
 namespace {
@@ -257,6 +258,45 @@ TEST_F(ContainerReflectionTest, TextHandlesAndScriptNotifications) {
   m[1] = 2;
   EXPECT_STREQ(m.GetElementName(0).c_str(), "1");
   EXPECT_STREQ(m.GetElementName(7).c_str(), "");
+}
+
+// The search for objects of a type goes into every element (and, in an
+// element, into its members), but into a map's values only; an array's own
+// count and capacity are members like any other.
+TEST_F(ContainerReflectionTest, ObjectSearchLooksInsideElementsAndMapValues) {
+  DCArray<Vector3> points;
+  points.Add(Vector3(1.0f, 2.0f, 3.0f));
+  points.Add(Vector3(4.0f, 5.0f, 6.0f));
+  DCArray<Vector3> none;
+  Map<String, Symbol> names;
+  names[String("b")] = Symbol("two");
+  names[String("a")] = Symbol("one");
+  Symbol& one = names[String("a")];
+  Symbol& two = names[String("b")];
+  MetaClassDescription* array = GetTypeDescription<DCArray<Vector3>>();
+  MetaClassDescription* map = GetTypeDescription<Map<String, Symbol>>();
+  struct Case {
+    const char* name;
+    void* object;
+    MetaClassDescription* type;
+    MetaClassDescription* wanted;
+    std::vector<void*> expected;
+  } cases[] = {
+      {"elements", &points, array, GetTypeDescription<Vector3>(), {&points[0], &points[1]}},
+      {"inside elements", &points, array, GetTypeDescription<float>(),
+       {&points[0].x, &points[0].y, &points[0].z, &points[1].x, &points[1].y, &points[1].z}},
+      {"array members", &points, array, GetTypeDescription<int32_t>(), {&points.mSize, &points.mCapacity}},
+      {"empty array", &none, array, GetTypeDescription<Vector3>(), {}},
+      {"map values in key order", &names, map, GetTypeDescription<Symbol>(), {&one, &two}},
+      {"never map keys", &names, map, GetTypeDescription<String>(), {}},
+  };
+  for (const Case& c : cases) {
+    GetObjectsOfTypeInfo info(c.wanted);
+    EXPECT_EQ(Meta::PerformResourceOperation(c.object, c.type, nullptr, eMetaOp_GetObjectsOfType, &info),
+              eMetaOpResult_Succeeded)
+        << c.name;
+    EXPECT_EQ(std::vector<void*>(info.mpObjects, info.mpObjects + info.mCount), c.expected) << c.name;
+  }
 }
 
 TEST_F(ContainerReflectionTest, SArrayVersionInfoComesFromItsName) {

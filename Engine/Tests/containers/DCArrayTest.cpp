@@ -241,8 +241,9 @@ TEST(DCArrayTest, CopyAndAssignmentKeepCapacities) {
   EXPECT_EQ(Contents(copy), Contents(source));
 }
 
-// The in-place reading form: an empty array gets n places to fill through
-// GetElement; other uses are refused.
+// The in-place reading form: the block grows by n places (the held elements
+// moved into it) and the array then holds n elements to fill through
+// GetElement.
 TEST(DCArrayTest, AllocateElementsForInPlaceReading) {
   DCArray<int32_t> a;
   ASSERT_TRUE(a.AllocateElements(3));
@@ -250,16 +251,35 @@ TEST(DCArrayTest, AllocateElementsForInPlaceReading) {
   EXPECT_EQ(a.mCapacity, 3);
   for (int32_t i = 0; i < 3; ++i) *static_cast<int32_t*>(a.GetElement(i)) = 7 * i;
   EXPECT_EQ(a[2], 14);
-  EXPECT_FALSE(a.AllocateElements(2));  // holds elements
-  a.ClearElements();
-  EXPECT_FALSE(a.AllocateElements(0));
   EXPECT_FALSE(a.AllocateElements(-4));
+  EXPECT_EQ(a.mSize, 3);
+  EXPECT_TRUE(a.AllocateElements(0));  // holds none afterwards; the block stays
+  EXPECT_EQ(a.mSize, 0);
+  EXPECT_EQ(a.mCapacity, 3);
   EXPECT_TRUE(a.AllocateElements(2));
   EXPECT_EQ(a.mCapacity, 5);  // capacity + n
 
-  DCArray<String> texts;  // elements with a constructor are live objects to assign into
+  // One element in a block of 4: two places more (6) and two elements, the
+  // first one moved.
+  DCArray<int32_t> one;
+  ASSERT_TRUE(one.Reserve(4));
+  one.Add(42);
+  ASSERT_TRUE(one.AllocateElements(2));
+  EXPECT_EQ(one.mCapacity, 6);
+  EXPECT_EQ(one.mSize, 2);
+  EXPECT_EQ(one[0], 42);
+
+  // Elements with a constructor are live objects to assign into; held
+  // elements past n are destroyed (the sanitizer build would see a leaked
+  // text), the others keep their values.
+  DCArray<String> texts;
   ASSERT_TRUE(texts.AllocateElements(2));
   *static_cast<String*>(texts.GetElement(1)) = Text(1);
+  EXPECT_EQ(Contents(texts), (std::vector<std::string>{"", Text(1).c_str()}));
+  texts.Add(Text(2));
+  ASSERT_TRUE(texts.AllocateElements(4));
+  EXPECT_EQ(Contents(texts), (std::vector<std::string>{"", Text(1).c_str(), Text(2).c_str(), ""}));
+  ASSERT_TRUE(texts.AllocateElements(2));
   EXPECT_EQ(Contents(texts), (std::vector<std::string>{"", Text(1).c_str()}));
 }
 

@@ -10,6 +10,7 @@
 
 #include "HandleTestSupport.h"
 #include "handles/FunctionBase.h"
+#include "handles/PropertySet.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
 #include "resources/DataStreamMemory.h"
@@ -382,6 +383,18 @@ TEST_F(ObjectCacheFixture, AddressTextFindsItsTypeByExtension) {
   HandleBase bound = Table().CreateForAddress(ResourceAddress("u.hndother"), GetTypeDescription<TestResource>());
   EXPECT_EQ(Cache().GetHandleForAddressText("u.hndother").GetHandleObjectInfo(), EmptyRecord())
       << "the name is already bound to another type";
+}
+
+// A set made in memory (the preferences) is registered by its address and
+// answered as a property-set handle; the cache then owns it.
+TEST_F(ObjectCacheFixture, AddPropertySetRegistersTheSetUnderItsAddress) {
+  const ResourceAddress address(Symbol("prefs.prop"), eResourceAddressScheme_KVCache);
+  PropertySet* set = new PropertySet();
+  Handle<PropertySet> handle = Cache().AddPropertySet(address, set);
+  EXPECT_EQ(handle.GetHandleObjectPointer(), set);
+  EXPECT_EQ(handle.GetTypeDescription(), GetTypeDescription<PropertySet>());
+  EXPECT_TRUE(Cache().HasObject(address));
+  EXPECT_EQ(Cache().FindHandleObjectInfo(address).GetHandleObjectInfo(), handle.GetHandleObjectInfo());
 }
 
 // --- Keeping the program responsive during loads ------------------------------------------

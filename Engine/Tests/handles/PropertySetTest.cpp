@@ -10,6 +10,7 @@
 #include "core/Vector.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/MetaCrc.h"
+#include "meta/SerializedVersionInfo.h"
 #include "support/TypeTestSupport.h"
 
 namespace propertysettest {
@@ -60,6 +61,53 @@ TEST_F(PropertySetTest, KeyRecordDescriptionFoldsOnlyTheValue) {
   EXPECT_EQ(crcOf(empty, &r3), 0u);
   EXPECT_EQ(r3, eMetaOpResult_NotHandled) << "a key without a value";
   d->Delete(empty);
+}
+
+// A set's content checksum folds its keys' values in key order, through the
+// description of its key store (a member that the stream and the version
+// record leave out, so stored files do not change).
+TEST_F(PropertySetTest, ContentChecksumFoldsTheKeyValuesInKeyOrder) {
+  auto crcOf = [](PropertySet& set) {
+    CRC32Info info;
+    EXPECT_EQ(Meta::PerformOperation(&set, GetTypeDescription<PropertySet>(), nullptr, eMetaOp_AddToCRC32, &info),
+              eMetaOpResult_Succeeded);
+    return info.mCrc;
+  };
+  PropertySet& one = Make();
+  Put<int32_t>(one, "count", 1);
+  Put<String>(one, "name", String("guard"));
+  PropertySet& two = Make();
+  Put<int32_t>(two, "count", 2);
+  Put<String>(two, "name", String("guard"));
+  PropertySet& same = Make();  // the same keys, made in the other order
+  Put<String>(same, "name", String("guard"));
+  Put<int32_t>(same, "count", 1);
+  EXPECT_NE(crcOf(one), crcOf(two)) << "only a key value differs";
+  EXPECT_EQ(crcOf(one), crcOf(same));
+  EXPECT_NE(crcOf(one), crcOf(Make())) << "an empty set";
+
+  MetaClassDescription* d = GetTypeDescription<PropertySet>();
+  EXPECT_EQ(typetest::MemberNames(d),
+            (std::vector<std::string>{"mPropVersion", "mPropertyFlags", "mParentList", "mKeyMap"}));
+  const MetaMemberDescription* keys = d->GetMemberDescription("mKeyMap");
+  ASSERT_NE(keys, nullptr);
+  EXPECT_EQ(keys->mFlags, static_cast<uint32_t>(eMetaMemberFlag_NotSerialized));
+  MetaClassDescription* store = keys->mpMemberDesc;
+  EXPECT_STREQ(store->GetTypeName().c_str(),
+               "IntrusiveSet<Symbol,PropertySet::KeyInfo,TagPropertyKeyInfoSet,less<Symbol>>");
+  EXPECT_TRUE(store->HasFlags(eMetaClassFlag_NotSerialized));
+  SerializedVersionInfo* version = GetSerializedVersionInfo(d);
+  ASSERT_NE(version, nullptr);
+  ASSERT_EQ(version->mMembers.size(), 3u) << "the key store is not part of the stored layout";
+  EXPECT_STREQ(version->mMembers.back().mName.c_str(), "mParentList");
+
+  // Copying a key store through its description gives an empty store.
+  void* copy = MainHeap::Alloc(store->mClassSize, 8);
+  ASSERT_NE(copy, nullptr);
+  store->CopyConstruct(copy, &one.mKeyMap);
+  EXPECT_TRUE(static_cast<PropertySet::KeyMap*>(copy)->empty());
+  store->Destroy(copy);
+  MainHeap::Free(copy);
 }
 
 TEST_F(PropertySetTest, LookupThroughParentsIsDepthFirstInListOrder) {
@@ -323,10 +371,19 @@ TEST_F(PropertySetTest, RemoveKeysMatchingParentsKeepsDifferentValues) {
   Put<int32_t>(s, "x", 2);  // equal to the later parent's value: removed
   Put<int32_t>(s, "y", 6);  // differs: stays
   Put<int32_t>(s, "z", 1);  // no parent supplies it: stays
+  // An embedded set whose keys differ from the parent's embedded set: stays
+  // (its keys are part of what is compared).
+  PropertySet& parentGroup = Make();
+  Put<int32_t>(parentGroup, "v", 1);
+  PropertySet& ownGroup = Make();
+  Put<int32_t>(ownGroup, "v", 2);
+  a.SetKeyValue<PropertySet>(Symbol("group"), &parentGroup, true);
+  s.SetKeyValue<PropertySet>(Symbol("group"), &ownGroup, true);
   EXPECT_EQ(s.RemoveKeysMatchingParents(), 1);
   EXPECT_FALSE(s.ExistKey(Symbol("x"), false));
   EXPECT_TRUE(s.ExistKey(Symbol("y"), false));
   EXPECT_TRUE(s.ExistKey(Symbol("z"), false));
+  EXPECT_TRUE(s.ExistKey(Symbol("group"), false));
 }
 
 TEST_F(PropertySetTest, CopyImportsKeysAndParents) {

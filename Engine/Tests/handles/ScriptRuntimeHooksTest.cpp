@@ -15,7 +15,7 @@
 namespace {
 
 // A stand-in runtime: globals are referenced by the length of their name,
-// and every question is written down.
+// stack values by 100 + their index, and every question is written down.
 struct Journal {
   std::vector<std::string> mEntries;
   const void* mpLastValue = nullptr;
@@ -24,7 +24,11 @@ struct Journal {
 Journal gJournal;
 
 constexpr ScriptRuntimeHooks kRecordingRuntime = {
-    [](lua_State*, int, int32_t*) { return false; },
+    [](lua_State*, int index, int32_t* reference) {
+      gJournal.mEntries.push_back("stack " + std::to_string(index));
+      *reference = 100 + index;
+      return true;
+    },
     [](const char* name) -> int32_t {
       gJournal.mEntries.push_back(std::string("ref ") + name);
       return static_cast<int32_t>(std::string(name).size());
@@ -96,6 +100,37 @@ TEST_F(ScriptRuntimeHooksTest, ScriptFunctionsReachTheRuntimeOnlyWithAReference)
       "release 7",   "release 7", "release 3",
   };
   EXPECT_EQ(gJournal.mEntries, expected);
+}
+
+// The three ways a list takes a script function: by global name, from a
+// state's stack, and by a registry reference it takes over; each becomes one
+// function of the list, called in the order they were added.
+TEST_F(ScriptRuntimeHooksTest, CallbacksTakeScriptFunctionsByNameByStackAndByReference) {
+  SetScriptRuntimeHooks(&kRecordingRuntime);
+  int stackStandIn = 0;  // the stand-in runtime never reads the state
+  lua_State* L = reinterpret_cast<lua_State*>(&stackStandIn);
+  {
+    Callbacks callbacks;
+    EXPECT_TRUE(callbacks.AddLuaCallback(String("OnLine")));   // reference 6
+    EXPECT_TRUE(callbacks.AddLuaCallback(L, 2));                // reference 102
+    EXPECT_TRUE(callbacks.AddLuaCallback(40));                  // taken over
+    EXPECT_EQ(callbacks.Count(), 3);
+    const bool value = true;
+    EXPECT_EQ(callbacks.Call(&value, GetTypeDescription<bool>()), 3);
+  }  // the list deletes its functions, which release their references
+  const std::vector<std::string> expected = {
+      "ref OnLine", "stack 2", "call 6", "call 102", "call 40", "release 6", "release 102", "release 40",
+  };
+  EXPECT_EQ(gJournal.mEntries, expected);
+
+  // Out of pool memory, nothing is made, the list is unchanged and the
+  // reference handed over is released.
+  gJournal.mEntries.clear();
+  Callbacks callbacks;
+  PooledBlock::FailNextAllocations(&gPoolLUAFunction, 1);
+  EXPECT_FALSE(callbacks.AddLuaCallback(7));
+  EXPECT_EQ(callbacks.Count(), 0);
+  EXPECT_EQ(gJournal.mEntries, std::vector<std::string>{"release 7"});
 }
 
 TEST_F(ScriptRuntimeHooksTest, ASetThatGoesAwayIsForgottenByTheRuntime) {

@@ -34,7 +34,7 @@ TEST_F(SmallTypeDescriptionsTest, EachDescriptionCarriesItsOperations) {
         eMetaOp_GetObjectName, eMetaOp_Equivalence, eMetaOp_FromString, eMetaOp_TouchHandles},
        0},
       {"ContainerInterface", GetTypeDescription<ContainerInterface>(),
-       {eMetaOp_ScriptObjectCreated, eMetaOp_ScriptObjectReleased, eMetaOp_AddToCRC32},
+       {eMetaOp_ScriptObjectCreated, eMetaOp_ScriptObjectReleased, eMetaOp_GetObjectsOfType, eMetaOp_AddToCRC32},
        0},
   };
   for (const Case& c : cases) {

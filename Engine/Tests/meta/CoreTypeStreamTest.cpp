@@ -143,4 +143,14 @@ TEST_F(CoreTypeStreamTest, PhonemeKeyByMembers) {
   EXPECT_EQ(back.mPhoneme, key.mPhoneme);
   EXPECT_EQ(back.mHoldTime, 0.5f);
   EXPECT_EQ(back.mTargetContribution, 0.9f);
+
+  // The description's own four operations, its serialise operation second
+  // (each installation goes to the front of the list; start-up adds others
+  // after them).
+  std::vector<int32_t> ids;
+  for (MetaOperationDescription* op = GetTypeDescription<PhonemeKey>()->mpFirstOperation; op; op = op->mpNext)
+    ids.insert(ids.begin(), op->id);
+  ASSERT_GE(ids.size(), 4u);
+  EXPECT_EQ(std::vector<int32_t>(ids.begin(), ids.begin() + 4),
+            (std::vector<int32_t>{eMetaOp_ToString, eMetaOp_Serialize, eMetaOp_FromString, eMetaOp_Equivalence}));
 }

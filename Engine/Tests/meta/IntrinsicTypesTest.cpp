@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <limits>
+#include <vector>
 
 #include "MetaTestSupport.h"
 #include "meta/Meta.h"
+#include "support/RecordingMetaStream.h"
 
 namespace {
 
@@ -166,6 +168,23 @@ TEST(IntrinsicTypes, FromStringParsesLikeTheCLibraryAndChecks64BitDigits) {
   String text("5");
   EXPECT_EQ(Meta::PerformOperation(nullptr, GetTypeDescription<int32_t>(), nullptr, eMetaOp_FromString, &text),
             eMetaOpResult_Failed);
+}
+
+// A debug text never reaches a stream: it is written as an empty string, and
+// the string a stream holds in its place is read past and dropped.
+TEST(IntrinsicTypes, DebugStringWritesAnEmptyStringAndDropsWhatItReads) {
+  MetaClassDescription* d = GetTypeDescription<DebugString>();
+  DebugString text(String("shown only while debugging"));
+  RecordingMetaStream w;
+  EXPECT_EQ(Meta::PerformOperation(&text, d, nullptr, eMetaOp_Serialize, &w), eMetaOpResult_Succeeded);
+  EXPECT_EQ(w.bytes, (std::vector<uint8_t>{0, 0, 0, 0}));
+  EXPECT_STREQ(text.c_str(), "shown only while debugging");
+
+  RecordingMetaStream r(std::vector<uint8_t>{3, 0, 0, 0, 'a', 'b', 'c', 9});
+  DebugString kept(String("kept"));
+  EXPECT_EQ(Meta::PerformOperation(&kept, d, nullptr, eMetaOp_Serialize, &r), eMetaOpResult_Succeeded);
+  EXPECT_STREQ(kept.c_str(), "kept");
+  EXPECT_EQ(r.pos, 7u);  // the stored string is consumed, the next byte is not
 }
 
 }  // namespace

@@ -409,6 +409,7 @@ TEST_F(RecordDescriptionsTest, InputEventsPointerTypesAndLineModifiers) {
   const std::pair<MetaClassDescription*, const char*> kPointers[] = {
       {GetTypeDescription<InputMapper*>(), "InputMapper*"},
       {GetTypeDescription<IDirect3DSurface9*>(), "IDirect3DSurface9*"},
+      {GetTypeDescription<LuaCallback*>(), "LuaCallback*"},
       {GetTypeDescription<void*>(), "void*"},
       {GetTypeDescription<ScriptObject*>(), "ScriptObject*"},
   };

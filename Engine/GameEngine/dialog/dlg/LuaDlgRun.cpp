@@ -37,7 +37,7 @@ namespace {
 int AddLuaCallback(lua_State* L, Callbacks& list) {
   const String name = ScriptArguments::TextArg(L, 1);
   lua_settop(L, 0);
-  list.AddCallback(new LUAFunction(name));
+  list.AddLuaCallback(name);
   return 0;
 }
 
