@@ -179,6 +179,33 @@ int32_t KeyMapAddToCRC32(void* pObj, MetaClassDescription*, MetaMemberDescriptio
   return ok ? eMetaOpResult_Succeeded : eMetaOpResult_Failed;
 }
 
+// Two stores are equal when they hold the same keys with equal values, each
+// compared by its own type. Without this the store (a type without members)
+// would compare its bytes, and no two distinct sets would ever be equal.
+int32_t KeyMapEquivalence(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pUserData) {
+  auto* info = static_cast<EquivalenceInfo*>(pUserData);
+  if (!info) return eMetaOpResult_Failed;
+  info->mbEqual = false;
+  if (!pObj || !info->mpOtherObject) return eMetaOpResult_Succeeded;
+  const KeyMap& a = *static_cast<const KeyMap*>(pObj);
+  const KeyMap& b = *static_cast<const KeyMap*>(info->mpOtherObject);
+  if (a.size() != b.size()) return eMetaOpResult_Succeeded;
+  auto j = b.begin();
+  for (auto i = a.begin(); i != a.end(); ++i, ++j) {
+    if (i->first != j->first) return eMetaOpResult_Succeeded;
+    const PropertyValue& x = i->second.mValue;
+    const PropertyValue& y = j->second.mValue;
+    if (x.mpDataDescription != y.mpDataDescription) return eMetaOpResult_Succeeded;
+    if (!x.mpDataDescription) continue;
+    EquivalenceInfo same;
+    same.mpOtherObject = y.GetValuePtr();
+    Meta::PerformOperation(x.GetValuePtr(), x.mpDataDescription, nullptr, eMetaOp_Equivalence, &same);
+    if (!same.mbEqual) return eMetaOpResult_Succeeded;
+  }
+  info->mbEqual = true;
+  return eMetaOpResult_Succeeded;
+}
+
 }  // namespace
 
 const MetaObjectOperations MetaBuilder<PropertySet::KeyMap>::kOperations = {
@@ -186,8 +213,10 @@ const MetaObjectOperations MetaBuilder<PropertySet::KeyMap>::kOperations = {
 
 void MetaBuilder<PropertySet::KeyMap>::BuildTypeDescription(MetaClassDescription& d) {
   d.AddFlags(eMetaClassFlag_NotSerialized);
-  static MetaOperationDescription sOps[1];
-  MetaOperationList(d, sOps).Add(eMetaOp_AddToCRC32, &KeyMapAddToCRC32);
+  static MetaOperationDescription sOps[2];
+  MetaOperationList ops(d, sOps);
+  ops.Add(eMetaOp_AddToCRC32, &KeyMapAddToCRC32);
+  ops.Add(eMetaOp_Equivalence, &KeyMapEquivalence);
 }
 
 void MetaBuilder<PropertySet>::BuildTypeDescription(MetaClassDescription& d) {

@@ -86,7 +86,18 @@ TEST_F(PropertySetTest, ContentChecksumFoldsTheKeyValuesInKeyOrder) {
   EXPECT_EQ(crcOf(one), crcOf(same));
   EXPECT_NE(crcOf(one), crcOf(Make())) << "an empty set";
 
+  // Comparing sets compares their keys and values, whatever made them.
   MetaClassDescription* d = GetTypeDescription<PropertySet>();
+  auto equal = [d](PropertySet& a, PropertySet& b) {
+    EquivalenceInfo info;
+    info.mpOtherObject = &b;
+    Meta::PerformOperation(&a, d, nullptr, eMetaOp_Equivalence, &info);
+    return info.mbEqual;
+  };
+  EXPECT_TRUE(equal(one, same));
+  EXPECT_FALSE(equal(one, two)) << "only a key value differs";
+  EXPECT_FALSE(equal(one, Make()));
+
   EXPECT_EQ(typetest::MemberNames(d),
             (std::vector<std::string>{"mPropVersion", "mPropertyFlags", "mParentList", "mKeyMap"}));
   const MetaMemberDescription* keys = d->GetMemberDescription("mKeyMap");
