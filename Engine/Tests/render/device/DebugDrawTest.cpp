@@ -279,12 +279,11 @@ TEST_F(StaticResourcesFixture, ToonRampsAreGradientFillsOfTheFrame) {
   EXPECT_EQ(updates.GetGradientFillCount(), 1);
   EXPECT_EQ(updates.GetCallbackCount(), 0);
   uint32_t seen = 0;
-  updates.QueueCallback(
-      toon, [](void* out, R7RenderResource* object) {
-        *static_cast<uint32_t*>(out) = Texel(static_cast<R7Texture*>(object), 0);
-        return true;
-      },
-      &seen);
+  RenderFrameUpdateList::PlainFunction read([](void* out, R7RenderResource* object) {
+    *static_cast<uint32_t*>(out) = Texel(static_cast<R7Texture*>(object), 0);
+    return true;
+  });
+  updates.QueueCallback(toon, &read, &seen, false);
   uint32_t tallies[2] = {1, 1};
   ASSERT_TRUE(updates.Execute(tallies, 0));
   EXPECT_EQ(seen, 0xDEADBEEFu);  // the callback ran before the ramp existed
