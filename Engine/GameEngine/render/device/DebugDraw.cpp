@@ -120,7 +120,7 @@ void FillParameters(RenderInst* inst, LinearHeap* heap, const Matrix4& world, co
     }
   }
   table->MarkUsed();
-  // A texture drawn on the screen is read in full before its frame draws.
+  // A texture drawn on the screen is asked for in full by its frame.
   if (texture) {
     if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->QueueUpdate(texture, 2, 0.0f);
   }

@@ -273,11 +273,11 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
         ok = texture->RequestMipLevels(r->mArgument);
         break;
       case 2:
-        // Capture mode: every surface is in before this frame draws, so the
-        // frame that first shows a texture does not draw it black.
+        // The read is finished after the frame is drawn (PostExecute); a
+        // draw that samples the texture before then finishes it itself
+        // when its effect binds the texture.
         texture->MarkRequested();
         ok = texture->RequestAllSurfaces();
-        if (ok) texture->FinishPendingRead();
         break;
       default: break;
     }

@@ -8,10 +8,10 @@
 // that names it (RemoveResource).
 //
 // Texture updates run first: kind 0 asks for optional mips, kind 1 for mips
-// (after stamping the request), kind 2 for every surface, read in full
-// before the frame draws; after the frame is drawn the texture update counter
-// moves on and each texture updated here continues streaming (kinds 0, 1) or
-// finishes any read still open (kind 2).
+// (after stamping the request), kind 2 for every surface; after the frame is
+// drawn the texture update counter moves on and each texture updated here
+// continues streaming (kinds 0, 1) or finishes its read (kind 2). A texture
+// the frame samples has its read finished when an effect binds it.
 //
 // Buffer fills and parameter uploads carry staging memory the main thread
 // filled: from the slot's heap, or from job memory when larger than half a

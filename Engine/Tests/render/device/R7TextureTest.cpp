@@ -26,6 +26,7 @@
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderInst.h"
 #include "resources/AsyncStreamManager.h"
@@ -313,6 +314,29 @@ TEST_F(R7TextureTest, RequiredNowOptionalAfterTheFrameInBatchesOf64K) {
   Pump(t);
   EXPECT_EQ(t.mNumSurfacesLoaded, 9u);
   EXPECT_EQ(t.GetRegionsIssued(), 9);
+  ExpectPattern(t);
+}
+
+// A frame's all-surfaces update asks for every surface before the frame
+// draws and finishes the read only once the frame is done, so the frame
+// itself does not wait for the file.
+TEST_F(R7TextureTest, AnAllSurfacesUpdateFinishesItsReadAfterTheFrame) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 64, 64, 0));  // 7 mips, one batch
+  const Bytes file = Write(source);
+  R7Texture t;
+  ASSERT_EQ(Read(file, t), 1);
+  LinearHeap heap(0x10000);
+  RenderFrameUpdateList updates(&heap);
+  updates.QueueUpdate(&t, 2, 0.0f);
+  uint32_t tallies[2] = {1, 1};
+  ASSERT_TRUE(updates.Execute(tallies, 0));
+  EXPECT_TRUE(t.IsReadPending()) << "asked for, not waited for";
+  EXPECT_EQ(t.mNumSurfacesLoaded, 0u);
+  updates.PostExecute(0);
+  EXPECT_FALSE(t.IsReadPending());
+  EXPECT_EQ(t.mNumSurfacesLoaded, 7u);
   ExpectPattern(t);
 }
 
