@@ -46,14 +46,17 @@ void R7EffectBinary::DeleteEffects() {
   }
 }
 
+// Only a binary the cache holds lets go of its effects: the cache can read
+// it again. One made outside the cache keeps them, shaders and all, through
+// the reset; its owner releases it when it wants to.
 void R7EffectBinary::ReleaseDeviceObjects() {
+  HandleObjectInfo* record = GetCacheEntry();
+  if (!record) return;
   DeleteEffects();
   SetSize(0);
   // With no data to make effects from again, the file is read again on the
   // next use: the record forgets this binary, which is destroyed.
-  HandleObjectInfo* record = GetCacheEntry();
-  if (!record || mDataList.GetHead() || record->mpObject != this ||
-      record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
+  if (mDataList.GetHead() || record->mpObject != this || record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
     return;
   }
   record->SetNotLoaded();
