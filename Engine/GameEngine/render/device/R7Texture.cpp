@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "D3D9/D3DX9.h"
 #include "D3D9/FormatInfo.h"
 #include "core/ScratchStack.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "resources/AsyncStreamManager.h"
@@ -25,6 +25,8 @@ D3DFORMAT PlainDepthFormat(int32_t surfaceFormat) {
     default: return D3DFMT_UNKNOWN;
   }
 }
+
+constexpr size_t kLockBufferAlignment = 16;
 
 bool IsLockable(const D3DSURFACE_DESC& desc) { return desc.Pool != D3DPOOL_DEFAULT || (desc.Usage & D3DUSAGE_DYNAMIC); }
 
@@ -299,6 +301,25 @@ void R7Texture::AttachSurface(IDirect3DSurface9* surface) {
   mResourceUsage = eResourceUsage_RenderTarget;
 }
 
+void R7Texture::AttachTexture(IDirect3DTexture9* texture) {
+  FreeDeviceObjects();
+  if (!texture) return;
+  texture->AddRef();
+  mpDeviceTexture = texture;
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  mWidth = desc.Width;
+  mHeight = desc.Height;
+  mSurfaceFormat = D3DToSurfaceFormat(desc.Format);
+  mTextureLayout = eTextureLayout_2D;
+  const uint32_t levels = texture->GetLevelCount();
+  mNumMipLevels = mNumMipLevelsAllocated = levels;
+  mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = levels;
+  mRenderTargetAccess = 0;
+  mSurfaceGamma = eSurfaceGamma_sRGB;
+  mResourceUsage = eResourceUsage_Static;
+}
+
 // --- Locks --------------------------------------------------------------------------------------------
 
 bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
@@ -339,10 +360,15 @@ bool R7Texture::LockDeviceSurface(R7TextureLock& lock, const R7TextureLockReques
       lock.mbDirect = true;
     }
   } else if (rowBytes > 0 && rows > 0) {
-    lock.mpBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(rowBytes) * static_cast<size_t>(rows)]();
+    // A short-lived block: job memory keeps it off the main heap.
+    const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(rows);
+    lock.mpBuffer = static_cast<uint8_t*>(JobMemory::Alloc(bytes, kLockBufferAlignment));
+    // Zeroed, so that a writer that fills only part of the surface leaves
+    // the rest black rather than whatever the block held.
+    if (lock.mpBuffer) std::memset(lock.mpBuffer, 0, bytes);
     if (lock.mpBuffer && request.mbRead &&
         !ReadSurfaceToMemory(surface, desc, lock.mpBuffer, static_cast<uint32_t>(rows), static_cast<uint32_t>(rowBytes), w)) {
-      delete[] lock.mpBuffer;
+      JobMemory::Free(lock.mpBuffer);
       lock.mpBuffer = nullptr;
     }
     lock.mpData = lock.mpBuffer;
@@ -384,7 +410,7 @@ void R7Texture::UnlockDeviceSurface(R7TextureLock& lock) {
     }
     surface->Release();
   }
-  delete[] lock.mpBuffer;
+  JobMemory::Free(lock.mpBuffer);
   if (lock.mbWrite && mpDeviceTexture && RenderDevice::IsPlainD3D9() && mNumMipLevelsAllocated > 0) {
     // Sampling must never reach a level still empty.
     const uint32_t faces = static_cast<uint32_t>(FaceCount());

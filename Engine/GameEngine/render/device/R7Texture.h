@@ -157,6 +157,7 @@ class R7Texture : public R7RenderResource {
   void FreeDeviceObjects();                                 // releases surface and texture; size 0
   void SwapDeviceObjects(R7Texture& other);
   void AttachSurface(IDirect3DSurface9* surface);           // wrap a device-made surface
+  void AttachTexture(IDirect3DTexture9* texture);           // wrap an existing 2D device texture, all its levels
   bool LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request);
   void UnlockSurface(R7TextureLock& lock);
   D3DFORMAT GetD3DFormat(int32_t surfaceFormat) const;      // the device's table, or the fixed one for System

@@ -317,6 +317,70 @@ TEST_F(R7TextureTest, RequiredNowOptionalAfterTheFrameInBatchesOf64K) {
   ExpectPattern(t);
 }
 
+// A device texture made elsewhere, wrapped: its size, format and levels
+// describe the texture, and its surfaces are the texture's mips.
+TEST_F(R7TextureTest, AnAttachedDeviceTextureDescribesTheTexture) {
+  ASSERT_TRUE(Create());
+  IDirect3DTexture9* made = nullptr;
+  ASSERT_EQ(RenderDevice::GetDevice()->CreateTexture(32, 16, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made), D3D_OK);
+  R7Texture t;
+  ASSERT_TRUE(Make(t, eTextureLayout_2D, eSurface_ARGB8, 8, 8, 1));  // its own objects go first
+  t.AttachTexture(made);
+  made->Release();  // the texture keeps its own reference
+  EXPECT_EQ(t.GetDeviceTexture(), made);
+  EXPECT_EQ(t.GetDeviceSurface(), nullptr);
+  EXPECT_EQ(t.mWidth, 32u);
+  EXPECT_EQ(t.mHeight, 16u);
+  EXPECT_EQ(t.mSurfaceFormat, eSurface_ARGB8);
+  EXPECT_EQ(t.mTextureLayout, eTextureLayout_2D);
+  EXPECT_EQ(t.mNumMipLevels, 3u);
+  EXPECT_EQ(t.mNumMipLevelsAllocated, 3u);
+  EXPECT_EQ(t.mNumSurfacesRequested, 3u);
+  EXPECT_EQ(t.mNumSurfacesRequired, 3u);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 3u);
+  EXPECT_EQ(t.mRenderTargetAccess, 0);
+  EXPECT_EQ(t.mResourceUsage, eResourceUsage_Static);
+  ASSERT_TRUE(Fill(t));
+  ExpectPattern(t);
+  IDirect3DSurface9* smallest = t.GetSurface(2, 0);
+  ASSERT_NE(smallest, nullptr);
+  D3DSURFACE_DESC desc{};
+  smallest->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 8u);
+  smallest->Release();
+  EXPECT_EQ(t.GetSurface(3, 0), nullptr);
+}
+
+// A surface the processor cannot lock directly (a render target) is locked
+// through a zeroed job-memory block of 16-byte alignment.
+TEST_F(R7TextureTest, ABufferedLockTakesItsBlockFromJobMemory) {
+  ASSERT_TRUE(Create());
+  R7TextureCreateParams params;
+  params.mUsage = eResourceUsage_RenderTarget;
+  params.mWidth = 4;
+  params.mHeight = 4;
+  params.mMipCount = 1;
+  R7Texture target;
+  ASSERT_TRUE(target.Create(params));
+  R7TextureLock lock;
+  R7TextureLockRequest write;
+  write.mbWrite = true;
+  ASSERT_TRUE(target.LockSurface(lock, write));
+  ASSERT_NE(lock.mpBuffer, nullptr);
+  EXPECT_FALSE(lock.mbDirect);
+  EXPECT_TRUE(JobMemory::IsInRegion(lock.mpBuffer));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(lock.mpBuffer) % 16, 0u);
+  EXPECT_EQ(lock.mpData[0] | lock.mpData[63], 0);
+  std::memset(lock.mpData, 0x5A, 64);
+  target.UnlockSurface(lock);
+  R7TextureLockRequest read;
+  read.mbRead = true;
+  ASSERT_TRUE(target.LockSurface(lock, read));
+  EXPECT_EQ(lock.mpData[0], 0x5A);
+  EXPECT_EQ(lock.mpData[63], 0x5A);
+  target.UnlockSurface(lock);
+}
+
 // A frame's all-surfaces update asks for every surface before the frame
 // draws and finishes the read only once the frame is done, so the frame
 // itself does not wait for the file.
