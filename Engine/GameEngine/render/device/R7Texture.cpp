@@ -71,6 +71,36 @@ bool ReadSurfaceToMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc
 
 R7Texture::R7Texture() = default;
 
+// A copy is a resource of its own, registered afresh (the base's copying
+// stays deleted, so no other render resource becomes copyable by accident).
+R7Texture::R7Texture(const R7Texture& other) : R7RenderResource() { Assign(other); }
+
+R7Texture& R7Texture::operator=(const R7Texture& other) {
+  Assign(other);
+  return *this;
+}
+
+bool R7Texture::Assign(const R7Texture& other) {
+  if (&other == this) return true;
+  // Reading the source's surfaces may stream the rest of it in first, so
+  // the source is read through a mutable reference; its pixels are not changed.
+  struct Task {
+    R7Texture* mpTarget;
+    R7Texture* mpSource;
+    bool mbCopied;
+  } task{this, const_cast<R7Texture*>(&other), false};
+  RenderThread::RunOnRenderThread(
+      [](void* p) {
+        Task& t = *static_cast<Task*>(p);
+        // What this texture was streaming must not land in the copy's surfaces.
+        t.mpTarget->StopStreaming();
+        t.mbCopied = t.mpTarget->CopyFrom(*t.mpSource, t.mpSource->mSurfaceFormat,
+                                          static_cast<int32_t>(t.mpSource->mNumMipLevels));
+      },
+      &task);
+  return task.mbCopied;
+}
+
 R7Texture::~R7Texture() {
   Reset();
   SetPixelStream(nullptr);
@@ -89,6 +119,15 @@ void R7Texture::Reset() {
     mDestroyCallbacks.Clear();
     RenderThread::WaitForIdle();
   }
+  StopStreaming();
+  FreeDeviceObjects();
+  mAuxiliaryData.clear();
+  mWidth = mHeight = mNumMipLevels = 0;
+  mType = 0;
+  mSurfaceFormat = eSurface_Unknown;
+}
+
+void R7Texture::StopStreaming() {
   SetPixelStream(nullptr);  // a completion now issues nothing more
   while (mPendingRead != 0) {
     const uint32_t pending = mPendingRead;
@@ -96,11 +135,6 @@ void R7Texture::Reset() {
     if (mPendingRead == pending) mPendingRead = 0;  // a stale handle must not keep us here
   }
   if (mbLocked) UnlockSurface(mStreamLock);
-  FreeDeviceObjects();
-  mAuxiliaryData.clear();
-  mWidth = mHeight = mNumMipLevels = 0;
-  mType = 0;
-  mSurfaceFormat = eSurface_Unknown;
 }
 
 D3DFORMAT R7Texture::GetD3DFormat(int32_t surfaceFormat) const {

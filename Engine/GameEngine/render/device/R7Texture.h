@@ -143,6 +143,12 @@ class R7Texture : public R7RenderResource {
   static constexpr uint32_t kMaxDimension = 16384;          // larger files are refused at load
 
   R7Texture();
+  // Copies are device copies of the source (its own format, every mip),
+  // made on the thread that owns the device: DCArray<R7Texture> moves its
+  // elements with them. The source may finish streaming first.
+  R7Texture(const R7Texture& other);
+  R7Texture& operator=(const R7Texture& other);             // Assign
+  bool Assign(const R7Texture& other);                      // false: nothing could be copied
   ~R7Texture() override;
   void OnDestroy() override;                                // calls and empties the destroy callbacks
 
@@ -237,6 +243,7 @@ class R7Texture : public R7RenderResource {
   bool LockDeviceSurface(R7TextureLock& lock, const R7TextureLockRequest& request);
   void UnlockDeviceSurface(R7TextureLock& lock);
   void Reset();                                             // the destructor's first step
+  void StopStreaming();                                     // drops the pixel stream, waits for its read
   bool ValidateRegions(int32_t totalDataSize) const;        // the table matches the description
   // Face and mip of surface `k` of a region; false outside the chain.
   bool RegionSurface(const RegionStreamHeader& region, int32_t k, int32_t& face, int32_t& mip) const;

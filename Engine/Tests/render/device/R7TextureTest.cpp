@@ -317,6 +317,57 @@ TEST_F(R7TextureTest, RequiredNowOptionalAfterTheFrameInBatchesOf64K) {
   ExpectPattern(t);
 }
 
+// A copy is a device copy of the source, in its own format with every mip
+// (the rest of a streamed source read in first); assigning replaces what a
+// texture held. An array of textures moves its elements by copying them.
+TEST_F(R7TextureTest, CopiesAreDeviceCopiesAndArraysOfTexturesMoveByCopying) {
+  ASSERT_TRUE(Create());
+  const int32_t liveBefore = R7RenderResource::GetListCount(0);
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 16, 8, 0));  // 5 mips
+  source.mName = "page";
+  source.mAlphaMode = eTxAlphaBlend;
+  {
+    R7Texture copy(source);
+    EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 2) << "a resource of its own";
+    ASSERT_NE(copy.GetDeviceTexture(), nullptr);
+    EXPECT_NE(copy.GetDeviceTexture(), source.GetDeviceTexture());
+    EXPECT_EQ(copy.mWidth, 16u);
+    EXPECT_EQ(copy.mHeight, 8u);
+    EXPECT_EQ(copy.mSurfaceFormat, eSurface_ARGB8);
+    EXPECT_EQ(copy.mNumMipLevels, 5u);
+    EXPECT_EQ(copy.mNumSurfacesLoaded, 5u);
+    EXPECT_EQ(copy.mName, String("page"));
+    EXPECT_EQ(copy.mAlphaMode, eTxAlphaBlend);
+    ExpectPattern(copy);
+
+    R7Texture other;
+    ASSERT_TRUE(Make(other, eTextureLayout_2D, eSurface_L8, 4, 4, 1));
+    other = source;
+    EXPECT_EQ(other.mWidth, 16u);
+    EXPECT_EQ(other.mSurfaceFormat, eSurface_ARGB8);
+    ExpectPattern(other);
+  }
+  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 1);
+
+  const Bytes file = Write(source);
+  R7Texture streamed;
+  ASSERT_EQ(Read(file, streamed), 1);
+  ASSERT_EQ(streamed.mNumSurfacesLoaded, 0u);
+  R7Texture fromFile(streamed);
+  EXPECT_EQ(fromFile.mNumMipLevels, 5u);
+  ExpectPattern(fromFile);
+
+  DCArray<R7Texture> pages;
+  ASSERT_NE(pages.Add(source), nullptr);
+  IDirect3DBaseTexture9* first = pages[0].GetDeviceTexture();
+  ASSERT_TRUE(pages.Reserve(pages.mCapacity + 1));  // a new block: the element is copied over
+  ASSERT_EQ(pages.GetSize(), 1);
+  ASSERT_NE(pages[0].GetDeviceTexture(), nullptr);
+  EXPECT_NE(pages[0].GetDeviceTexture(), first);
+  ExpectPattern(pages[0]);
+}
+
 // A device texture made elsewhere, wrapped: its size, format and levels
 // describe the texture, and its surfaces are the texture's mips.
 TEST_F(R7TextureTest, AnAttachedDeviceTextureDescribesTheTexture) {
