@@ -36,6 +36,7 @@
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
 #include "render/scene/RenderFrame.h"
+#include "render/scene/RenderInst.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderContext.h"
@@ -475,6 +476,34 @@ TEST_F(DebugDrawTest, BoxesRecordTheUnitCubeScaledAndMovedWithTheirColour) {
   EXPECT_EQ(std::vector<float>(simple, simple + 8), (std::vector<float>{0.25f, 0.5f, 0.75f, 1, 0, 0, 0, 0}));
 }
 
+// Each draw names its instance after the operation and the record's name.
+TEST_F(DebugDrawTest, InstancesAreNamedAfterTheirDrawAndRecord) {
+  DebugDrawParams params;
+  params.mpName = "probe";
+  const float line[14] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const float triangle[13] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1, 1};
+  const float curve[12] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+  DebugDraw::DrawBox(mpView, params, 0, Vector3(0, 0, 0), Vector3(1, 1, 1));
+  DebugDraw::DrawSphere(mpView, params, 1, 2.0f);
+  DebugDraw::DrawArc(mpView, params, 1, 1.0f, 0.0f, 90.0f);
+  DebugDraw::DrawCurve(mpView, params, curve);
+  DebugDraw::DrawArrow(mpView, params, 1.0f);
+  DebugDraw::DrawAxis(mpView, params, 1.0f);
+  DebugDraw::DrawLines(mpView, params, line, 1);
+  DebugDraw::DrawTriangles(mpView, params, triangle, 1);
+  DebugDrawParams2D screen;
+  screen.mpName = "icon";
+  screen.mpTexture = GetStaticWhiteTexture();
+  screen.mTargetWidth = 64;
+  screen.mTargetHeight = 64;
+  DebugDraw::DrawBillboard(mpView, screen, Vector2(0.5f, 0.5f), Vector2(8, 8));
+  std::vector<std::string> names;
+  for (const RenderInst* inst : Insts()) names.push_back(inst->mpDebugName ? inst->mpDebugName : "(none)");
+  EXPECT_EQ(names, (std::vector<std::string>{"DrawBox: probe", "DrawSphere: probe", "DrawArc: probe",
+                                             "DrawCurve: probe", "DrawArrow: probe", "DrawAxis: probe",
+                                             "DrawLines: probe", "DrawTriangles: probe", "DrawBillboad: icon"}));
+}
+
 TEST_F(DebugDrawTest, TheVarianceComesFromTheBlendModeAndAClipPlaneWithADistance) {
   struct Case {
     const char* mName;
@@ -623,6 +652,7 @@ TEST_F(DebugDrawTest, CursorsAreClampedIntoTheWindowAndFallBackToCursorZerosText
   DebugDraw::DrawCursors(mpView);
   const std::vector<RenderInst*> insts = Insts();
   ASSERT_EQ(insts.size(), 2u);
+  EXPECT_STREQ(insts[0]->mpDebugName, "DrawBillboad: DrawCursors");
   struct Expected {
     float mScale;
     float mX, mY;
@@ -716,10 +746,12 @@ class DebugDrawTextTest : public DebugDrawTest {
 };
 
 TEST_F(DebugDrawTextTest, GlyphsAreQuadsAlongThePenAndLineFeedsStartANewLine) {
-  DebugDraw::DrawString(mpView, mParams, Vector2(0.5f, 0.25f), "A\nB A", 5);
+  mParams.mpName = "label";
+  DebugDraw::DrawString(mpView, mParams, Vector2(0.5f, 0.25f), "A\nB Ax", 5);  // the length leaves "x" out
   const std::vector<RenderInst*> insts = Insts();
   ASSERT_EQ(insts.size(), 1u);
   const RenderInst* inst = insts[0];
+  EXPECT_STREQ(inst->mpDebugName, "DrawString[label]: A\nB A");
   EXPECT_EQ(inst->mpEffect, Effect(eEffect_SceneSimple_Texture, 0, 0x80));
   EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{4, 0, 6, 1}}));
   EXPECT_EQ(std::make_pair(inst->mMinVertexIndex, inst->mMaxVertexIndex), std::make_pair(0u, 12u));
