@@ -35,6 +35,7 @@
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
+#include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderFrame.h"
 #include "render/scene/RenderInst.h"
 #include "render/scene/RenderScene.h"
@@ -502,6 +503,54 @@ TEST_F(DebugDrawTest, InstancesAreNamedAfterTheirDrawAndRecord) {
   EXPECT_EQ(names, (std::vector<std::string>{"DrawBox: probe", "DrawSphere: probe", "DrawArc: probe",
                                              "DrawCurve: probe", "DrawArrow: probe", "DrawAxis: probe",
                                              "DrawLines: probe", "DrawTriangles: probe", "DrawBillboad: icon"}));
+}
+
+// An anti-aliasing pass: one full-screen instance of the binary's variance-0
+// effect, drawing the effect pass its draw word names with culling off, over
+// a table of the pass's camera, an identity world and the SMAA lookups, with
+// the caller's chain on top.
+TEST_F(DebugDrawTest, SmaaPassesDrawOneFullScreenInstanceOverTheirLookups) {
+  AddBinary(eEffect_FX_SMAA_BlendWeight, 0);
+  Handle<R7EffectBinary> binary;
+  R7EffectManager::GetEffectAtCurrentQuality(binary, eEffect_FX_SMAA_BlendWeight, 0);
+  R7RenderStateBlock state;
+  state.SetField(R7RenderStateBlock::eCullMode, 2);
+  state.SetField(R7RenderStateBlock::eZEnable, 0);
+  EffectParameterChain inputs;
+  EffectParameterMask mask;
+  mask.Set(Sampler_sPostInput0);
+  EffectParameterTable* input = EffectParameterTable::Create(inputs, mpView->GetHeap(), mask);
+  ASSERT_NE(input, nullptr);
+  input->SetRenderTarget(Sampler_sPostInput0, 29);
+  RenderInst* inst = DrawSmaaPass(mpPass, binary, inputs, state, 1);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(Insts(), std::vector<RenderInst*>{inst});
+  EXPECT_EQ(inst->mpEffect, Effect(eEffect_FX_SMAA_BlendWeight, 0, 0));
+  EXPECT_NE(inst->mpEffect, nullptr);
+  EXPECT_EQ(inst->mpVertexArray, GetVertexArray(eVertexArray_FullscreenQuad));
+  EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{6, 0, 2, 1}}));
+  EXPECT_EQ(inst->mPassIndex, 1);
+  EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eCullMode), 0u);
+  EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZEnable), 0u);
+  // Newest first: the caller's inputs, then the instance's own table.
+  EXPECT_EQ(inst->mChain.mpTable, input);
+  ASSERT_NE(inst->mChain.mpParent, nullptr);
+  const EffectParameterTable* own = inst->mChain.mpParent->mpTable;
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetCount(), 4);
+  for (int32_t lookup : {Sampler_sSMAAAreaLookup, Sampler_sSMAASearchLookup}) {
+    const EffectParameterTable::Word* slot = own->FindSlot(lookup);
+    ASSERT_NE(slot, nullptr) << lookup;
+    EXPECT_EQ(own->GetKind(own->FindIndex(lookup)), EffectParameterTable::eBinding_Texture);
+  }
+  const float* world = own->GetBlock(BufferObject);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(std::vector<float>(world, world + 12), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+  EXPECT_NE(own->GetBlock(BufferCamera), nullptr);
+
+  Handle<R7EffectBinary> none;  // no binary: nothing recorded
+  EXPECT_EQ(DrawSmaaPass(mpPass, none, inputs, state, 0), nullptr);
+  EXPECT_EQ(Insts().size(), 1u);
 }
 
 TEST_F(DebugDrawTest, TheVarianceComesFromTheBlendModeAndAClipPlaneWithADistance) {
