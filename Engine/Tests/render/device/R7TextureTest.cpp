@@ -324,7 +324,7 @@ TEST_F(R7TextureTest, CopiesAreDeviceCopiesAndArraysOfTexturesMoveByCopying) {
   ASSERT_TRUE(Create());
   const int32_t liveBefore = R7RenderResource::GetListCount(0);
   R7Texture source;
-  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 16, 8, 0));  // 5 mips
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 16, 8, 0));  // 4 mips, down to 2x1
   source.mName = "page";
   source.mAlphaMode = eTxAlphaBlend;
   {
@@ -335,8 +335,8 @@ TEST_F(R7TextureTest, CopiesAreDeviceCopiesAndArraysOfTexturesMoveByCopying) {
     EXPECT_EQ(copy.mWidth, 16u);
     EXPECT_EQ(copy.mHeight, 8u);
     EXPECT_EQ(copy.mSurfaceFormat, eSurface_ARGB8);
-    EXPECT_EQ(copy.mNumMipLevels, 5u);
-    EXPECT_EQ(copy.mNumSurfacesLoaded, 5u);
+    EXPECT_EQ(copy.mNumMipLevels, 4u);
+    EXPECT_EQ(copy.mNumSurfacesLoaded, 4u);
     EXPECT_EQ(copy.mName, String("page"));
     EXPECT_EQ(copy.mAlphaMode, eTxAlphaBlend);
     ExpectPattern(copy);
@@ -355,7 +355,8 @@ TEST_F(R7TextureTest, CopiesAreDeviceCopiesAndArraysOfTexturesMoveByCopying) {
   ASSERT_EQ(Read(file, streamed), 1);
   ASSERT_EQ(streamed.mNumSurfacesLoaded, 0u);
   R7Texture fromFile(streamed);
-  EXPECT_EQ(fromFile.mNumMipLevels, 5u);
+  EXPECT_EQ(fromFile.mNumMipLevels, 4u);
+  EXPECT_EQ(fromFile.mNumSurfacesLoaded, 4u);
   ExpectPattern(fromFile);
 
   DCArray<R7Texture> pages;
