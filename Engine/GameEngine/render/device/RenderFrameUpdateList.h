@@ -43,7 +43,8 @@ class R7Texture;
 class RenderFrameUpdateList {
  public:
   // The work of a callback record, called on the thread that executes the
-  // slot with (argument, object); false is a failed upload.
+  // slot with (argument, object); false is a failed upload. Its own kind,
+  // not a FunctionBase: those belong to the main thread and answer nothing.
   class Function {
    public:
     Function() = default;
