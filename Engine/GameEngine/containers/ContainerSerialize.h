@@ -147,14 +147,11 @@ int32_t SerializeDCArray(void* pObj, MetaClassDescription*, MetaMemberDescriptio
     } else {
       for (int32_t i = 0; i < n; ++i) {
         const int32_t id = stream->BeginAnonObject(nullptr);
-        // The block has room: no growth here. Elements that cannot be
-        // copied are built in their places and read there.
-        T* value;
-        if constexpr (std::is_copy_constructible_v<T>) {
-          value = array.Add(T());
-        } else {
-          value = array.AddDefault();
-        }
+        // The block has room: no growth here. Every element is built in its
+        // place and read there: copying a temporary in would cost a render
+        // resource (a texture page) a device copy, and its destruction a
+        // wait for the render thread.
+        T* value = array.AddDefault();
         result = value ? op(value, element, nullptr, stream) : eMetaOpResult_OutOfMemory;
         stream->EndAnonObject(id);
         if (result == eMetaOpResult_Succeeded && stream->HasReadFault()) result = eMetaOpResult_Failed;

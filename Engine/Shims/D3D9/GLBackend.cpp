@@ -328,6 +328,7 @@ class GLDevice final : public DeviceImpl {
   void BackendDraw(D3DPRIMITIVETYPE type, uint32_t startVertex, uint32_t primitiveCount, bool indexed,
                    int32_t baseVertex, uint32_t startIndex) override;
   HRESULT BackendPresent() override;
+  void BackendReset() override;
   void BackendStateChanged(uint32_t changed) override { mDirty |= changed; }
   void BackendConstantsChanged(bool pixel, uint32_t startRegister, uint32_t count) override;
 
@@ -341,6 +342,7 @@ class GLDevice final : public DeviceImpl {
   static GLenum FaceTarget(SurfaceImpl* surface);
   void BindTargets();
   void ApplyRasterState();
+  void ApplyPresentationInterval();
   bool ApplyProgram();
   void ApplySamplers();
   uint32_t ApplyGeometry();
@@ -467,9 +469,18 @@ bool GLDevice::BackendInitialise() {
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   mHasAnisotropy = AnisotropyUsable();
-  // With a window, Present waits for the vertical blank; headless runs are unpaced.
-  if (!mpContext->IsHeadless()) mpContext->SetSwapInterval(1);
+  ApplyPresentationInterval();
   return glGetError() == GL_NO_ERROR;
+}
+
+void GLDevice::BackendReset() { ApplyPresentationInterval(); }
+
+// The window's swap interval from the presentation parameters: IMMEDIATE
+// presents at once, DEFAULT and ONE wait for the vertical blank. A headless
+// context has no vertical blank to wait for.
+void GLDevice::ApplyPresentationInterval() {
+  if (mpContext->IsHeadless()) return;
+  mpContext->SetSwapInterval(mParams.PresentationInterval == D3DPRESENT_INTERVAL_IMMEDIATE ? 0 : 1);
 }
 
 void GLDevice::BackendShutdown() {

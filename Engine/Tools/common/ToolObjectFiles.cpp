@@ -7,6 +7,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "meta/MetaSerialize.h"
 #include "meta/MetaStream.h"
+#include "platform/base/JobMemory.h"
 #include "platform/base/Thread.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
@@ -76,6 +77,9 @@ IDirect3D9* MakeRecordingObject(HWND window) {
 
 ToolRecordingDevice::ToolRecordingDevice() {
   Thread::InitializeThreadData();
+  // Locks through a buffer (another format, a surface not lockable in place)
+  // take their block from job memory.
+  mbOwnJobMemory = JobMemory::Create() != nullptr;
   R7RenderResource::InitRegistry();
   RenderThread::SetThreadCreationEnabled(false);
   RenderThread::Start();
@@ -91,4 +95,5 @@ ToolRecordingDevice::~ToolRecordingDevice() {
   RenderDevice::Shutdown();
   RenderThread::Stop();
   R7RenderResource::ShutdownRegistry();
+  if (mbOwnJobMemory) JobMemory::Destroy();
 }

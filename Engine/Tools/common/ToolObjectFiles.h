@@ -64,4 +64,5 @@ class ToolRecordingDevice {
 
  private:
   bool mbReady = false;
+  bool mbOwnJobMemory = false;  // made here (none existed), so destroyed here
 };

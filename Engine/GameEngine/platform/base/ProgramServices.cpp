@@ -163,6 +163,10 @@ void ProgramServices::RestoreGameWindow(int32_t clientWidth, int32_t clientHeigh
   if (gWindowQueries.mRestore) gWindowQueries.mRestore(clientWidth, clientHeight);
 }
 
+void ProgramServices::RaiseGameWindow() {
+  if (gWindowQueries.mRaise) gWindowQueries.mRaise();
+}
+
 void ProgramServices::RenderGameWindowOverlay(void* renderView) {
   if (gWindowQueries.mRenderOverlay) gWindowQueries.mRenderOverlay(renderView);
 }

@@ -146,6 +146,7 @@ class ProgramServices {
     void (*mSetStyle)(bool fullscreen) = nullptr;
     void (*mRestore)(int32_t clientWidth, int32_t clientHeight) = nullptr;
     void (*mRenderOverlay)(void* renderView) = nullptr;
+    void (*mRaise)() = nullptr;
   };
   static void SetWindowQueries(const WindowQueries& queries);
   static bool HasGameWindow();                                 // a current game window
@@ -157,6 +158,8 @@ class ProgramServices {
   // The position kept in the preferences, then the client size. Nothing
   // without a window.
   static void RestoreGameWindow(int32_t clientWidth, int32_t clientHeight);
+  // Brings a shown window to the front with the input focus. Nothing without one.
+  static void RaiseGameWindow();
   // The window's message mode draws into the frame's whole-window view (a
   // RenderView*): in play mode, the cursors. Nothing without a window.
   static void RenderGameWindowOverlay(void* renderView);

@@ -129,6 +129,9 @@ void InstallWindowAnswers() {
   queries.mRenderOverlay = [](void* renderView) {
     if (gCurrent != nullptr) gCurrent->RenderOverlay(renderView);
   };
+  queries.mRaise = [] {
+    if (gCurrent != nullptr) gCurrent->BringToForeground();
+  };
   ProgramServices::SetWindowQueries(queries);
 
   WindowPicking::Hooks picks;
@@ -209,6 +212,12 @@ bool GameWindow::Destroy() {
   mHandle = 0;
   mbVisible = false;
   return had;
+}
+
+void GameWindow::BringToForeground() {
+  // Showing a shown window raises it and gives it the focus; a hidden one
+  // stays hidden.
+  if (mpBackend && mpBackend->IsVisible()) mpBackend->Show(true);
 }
 
 bool GameWindow::IsActive() const { return mHandle != 0 && mpBackend && mpBackend->HasFocus(); }

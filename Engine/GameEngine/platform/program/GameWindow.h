@@ -130,6 +130,7 @@ class GameWindow {
   void GetWindowPosition(int32_t& x, int32_t& y) const;  // the frame's top-left, screen pixels
   void SetWindowPosition(int32_t x, int32_t y);        // moves the frame there; the size stays
   void RestorePosition();                              // to "Game Window Position", when the preferences hold one
+  void BringToForeground();                            // a shown window comes to the front with the focus
   void SavePosition();                                 // the position as "Game Window Position" {left, top, 0, 0}
   // The window's look, applied by the render device's mode switch.
   // Windowed: border and caption, not kept above other windows. Full

@@ -120,7 +120,7 @@ void FillParameters(RenderInst* inst, LinearHeap* heap, const Matrix4& world, co
     }
   }
   table->MarkUsed();
-  // A texture drawn on the screen is read in full before its frame draws.
+  // A texture drawn on the screen is asked for in full by its frame.
   if (texture) {
     if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->QueueUpdate(texture, 2, 0.0f);
   }
@@ -135,14 +135,22 @@ RenderInst* NewInst(RenderPass* pass, R7Effect* effect, uint64_t key, const R7Re
   return inst;
 }
 
+// The instance's debug name: the drawing operation and the record's name.
+void NameInst(RenderInst* inst, LinearHeap* heap, const char* operation, const char* name) {
+  inst->mpDebugName = FormatFrameString(heap, "%s: %s", operation, name ? name : "");
+}
+
 // A 3D draw: the record's effect (with extra features), an instance in the
-// view's pass of the record's kind and its parameters; null when any is missing.
-RenderInst* Begin3D(RenderView* view, const DebugDrawParams& params, uint32_t extraFeatures, const Matrix4& shape) {
+// view's pass of the record's kind, named after the operation, and its
+// parameters; null when any is missing.
+RenderInst* Begin3D(RenderView* view, const DebugDrawParams& params, uint32_t extraFeatures, const Matrix4& shape,
+                    const char* operation) {
   if (!view) return nullptr;
   R7Effect* effect = params.GetEffect(eEffect_SceneSimple, extraFeatures);
   if (!effect) return nullptr;
   RenderInst* inst = NewInst(view->GetPass(params.mPassKind), effect, params.mSortKey, params.mRenderState);
   if (!inst) return nullptr;
+  NameInst(inst, view->GetHeap(), operation, params.mpName);
   FillParameters(inst, view->GetHeap(), shape * params.mTransform, params.mColor, params.mClipPlane, nullptr, nullptr,
                  nullptr);
   return inst;
@@ -267,6 +275,7 @@ void DrawBillboard(RenderView* view, const DebugDrawParams2D& params, const Vect
   if (!effect) return;
   RenderInst* inst = NewInst(pass, effect, params.mSortKey, params.mRenderState);
   if (!inst) return;
+  NameInst(inst, view->GetHeap(), "DrawBillboad", params.mpName);
   const float width = static_cast<float>(params.mTargetWidth), height = static_cast<float>(params.mTargetHeight);
   const Matrix4 world =
       MatrixScalingTranslation(Vector3(size.x, size.y, 1.0f), Vector3(width * position.x, height * position.y, 0.0f));
@@ -358,6 +367,7 @@ void DrawString(RenderView* view, const DebugDrawParams2D& params, const Vector2
     const int32_t quads = std::min(total - done, kQuadListQuads);
     RenderInst* inst = NewInst(pass, effect, params.mSortKey, params.mRenderState);
     if (!inst) return;
+    inst->mpDebugName = FormatFrameString(heap, "DrawString[%s]: %.*s", params.mpName ? params.mpName : "", length, text);
     float* vertices = DynamicVertices<float>(inst, eFormat_Position2DTexCoord, quads * 4, DynamicDrawData::eIndex_SharedQuads);
     if (!vertices) {
       inst->mpEffect = nullptr;
@@ -445,7 +455,7 @@ void DrawBox(RenderView* view, const DebugDrawParams& params, int32_t mode, cons
   const Vector3 half((maximum.x - minimum.x) * 0.5f, (maximum.y - minimum.y) * 0.5f, (maximum.z - minimum.z) * 0.5f);
   const Vector3 centre((maximum.x + minimum.x) * 0.5f, (maximum.y + minimum.y) * 0.5f,
                        (maximum.z + minimum.z) * 0.5f);
-  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingTranslation(half, centre));
+  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingTranslation(half, centre), "DrawBox");
   if (!inst) return;
   LinearHeap* heap = view->GetHeap();
   if (mode == 0) {
@@ -464,7 +474,7 @@ void DrawBox(RenderView* view, const DebugDrawParams& params, int32_t mode, cons
 
 void DrawSphere(RenderView* view, const DebugDrawParams& params, int32_t mode, const Vector3& scale) {
   if (mode != 1) return;
-  RenderInst* inst = Begin3D(view, params, 0, MatrixScaling(scale.x, scale.y, scale.z));
+  RenderInst* inst = Begin3D(view, params, 0, MatrixScaling(scale.x, scale.y, scale.z), "DrawSphere");
   if (!inst) return;
   StaticShape(inst, eVertexArray_WireSphere);
   inst->AddDrawRange(view->GetHeap(), ePrim_LineList, 0, 400, 1);
@@ -481,7 +491,7 @@ void DrawArc(RenderView* view, const DebugDrawParams& params, int32_t mode, floa
   if (endAngle < startAngle) std::swap(startAngle, endAngle);
   constexpr int32_t kSegments = 32;
   const float step = (endAngle - startAngle) / static_cast<float>(kSegments);
-  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingUniform(radius));
+  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingUniform(radius), "DrawArc");
   if (!inst) return;
   Vector3* vertices = DynamicVertices<Vector3>(inst, eFormat_Position, kSegments + 2, DynamicDrawData::eIndex_None);
   if (!vertices) {
@@ -513,7 +523,7 @@ void DrawArc(RenderView* view, const DebugDrawParams& params, int32_t mode, floa
 
 void DrawCurve(RenderView* view, const DebugDrawParams& params, const float coefficients[12]) {
   if (!coefficients) return;
-  RenderInst* inst = Begin3D(view, params, 0, Matrix4());
+  RenderInst* inst = Begin3D(view, params, 0, Matrix4(), "DrawCurve");
   if (!inst) return;
   constexpr int32_t kPoints = 21;
   Vector3* vertices = DynamicVertices<Vector3>(inst, eFormat_Position, kPoints, DynamicDrawData::eIndex_None);
@@ -534,7 +544,7 @@ void DrawCurve(RenderView* view, const DebugDrawParams& params, const float coef
 }
 
 void DrawArrow(RenderView* view, const DebugDrawParams& params, float length) {
-  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingUniform(length));
+  RenderInst* inst = Begin3D(view, params, 0, MatrixScalingUniform(length), "DrawArrow");
   if (!inst) return;
   StaticShape(inst, eVertexArray_Arrow);
   // Kept newest first: the head, then the shaft, so the shaft draws first.
@@ -543,7 +553,7 @@ void DrawArrow(RenderView* view, const DebugDrawParams& params, float length) {
 }
 
 void DrawAxis(RenderView* view, const DebugDrawParams& params, float length) {
-  RenderInst* inst = Begin3D(view, params, kFeatureVertexColor, MatrixScalingUniform(length));
+  RenderInst* inst = Begin3D(view, params, kFeatureVertexColor, MatrixScalingUniform(length), "DrawAxis");
   if (!inst) return;
   StaticShape(inst, eVertexArray_Axis);
   inst->AddDrawRange(view->GetHeap(), ePrim_LineList, 0, 3, 1);
@@ -557,10 +567,10 @@ struct ColoredVertex {
 
 // Dynamic coloured geometry: `count` primitives of `corners` vertices each.
 template <class Fill>
-void DrawColored(RenderView* view, const DebugDrawParams& params, int32_t count, int32_t corners, uint8_t type,
-                 Fill fill) {
+void DrawColored(RenderView* view, const DebugDrawParams& params, const char* operation, int32_t count, int32_t corners,
+                 uint8_t type, Fill fill) {
   if (count <= 0) return;
-  RenderInst* inst = Begin3D(view, params, kFeatureVertexColor, Matrix4());
+  RenderInst* inst = Begin3D(view, params, kFeatureVertexColor, Matrix4(), operation);
   if (!inst) return;
   ColoredVertex* vertices =
       DynamicVertices<ColoredVertex>(inst, eFormat_PositionColor, count * corners, DynamicDrawData::eIndex_None);
@@ -575,7 +585,7 @@ void DrawColored(RenderView* view, const DebugDrawParams& params, int32_t count,
 
 void DrawLines(RenderView* view, const DebugDrawParams& params, const float* lines, int32_t count) {
   if (!lines) return;
-  DrawColored(view, params, count, 2, ePrim_LineList, [&](int32_t i, ColoredVertex* out) {
+  DrawColored(view, params, "DrawLines", count, 2, ePrim_LineList, [&](int32_t i, ColoredVertex* out) {
     const float* line = lines + i * 14;
     for (int32_t end = 0; end < 2; ++end) {
       std::memcpy(out[end].mPosition, line + end * 3, sizeof out[end].mPosition);
@@ -586,7 +596,7 @@ void DrawLines(RenderView* view, const DebugDrawParams& params, const float* lin
 
 void DrawTriangles(RenderView* view, const DebugDrawParams& params, const float* triangles, int32_t count) {
   if (!triangles) return;
-  DrawColored(view, params, count, 3, ePrim_TriangleList, [&](int32_t i, ColoredVertex* out) {
+  DrawColored(view, params, "DrawTriangles", count, 3, ePrim_TriangleList, [&](int32_t i, ColoredVertex* out) {
     const float* triangle = triangles + i * 13;
     const uint32_t color = PackColor(triangle + 9);
     for (int32_t corner = 0; corner < 3; ++corner) {

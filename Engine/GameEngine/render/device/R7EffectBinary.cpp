@@ -1,6 +1,7 @@
 #include "render/device/R7EffectBinary.h"
 
 #include <cstdio>
+#include <new>
 
 #include "core/String.h"
 #include "handles/HandleObjectInfo.h"
@@ -45,14 +46,17 @@ void R7EffectBinary::DeleteEffects() {
   }
 }
 
+// Only a binary the cache holds lets go of its effects: the cache can read
+// it again. One made outside the cache keeps them, shaders and all, through
+// the reset; its owner releases it when it wants to.
 void R7EffectBinary::ReleaseDeviceObjects() {
+  HandleObjectInfo* record = GetCacheEntry();
+  if (!record) return;
   DeleteEffects();
   SetSize(0);
   // With no data to make effects from again, the file is read again on the
   // next use: the record forgets this binary, which is destroyed.
-  HandleObjectInfo* record = GetCacheEntry();
-  if (!record || mDataList.GetHead() || record->mpObject != this ||
-      record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
+  if (mDataList.GetHead() || record->mpObject != this || record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
     return;
   }
   record->SetNotLoaded();
@@ -207,14 +211,25 @@ namespace {
 // The update that makes one loaded variant's shaders before its frame draws.
 // A program the device refuses leaves that effect without passes, so it
 // draws nothing; the frame's other uploads go on, and the binary reports
-// the refusal once.
-bool CreateLoadedShaders(void* argument, R7RenderResource* object) {
-  auto* binary = static_cast<R7EffectBinary*>(object);
-  auto* data = static_cast<R7EffectBinaryData*>(argument);
+// the refusal once. The effect is looked up when the update runs: a device
+// reset in between may have released the one the binary had at loading.
+bool CreateLoadedShaders(R7EffectBinary* binary, R7EffectBinaryData* data) {
   R7Effect* effect = binary->FindEffect(data->mVariance);
   if (effect && !data->CreateShaders(effect, binary)) binary->ReportShaderFailure(data->mVariance);
   return true;
 }
+
+// The effect-shader update of one data object, owned by its update record.
+class EffectShaderUpdate final : public RenderFrameUpdateList::Function {
+ public:
+  explicit EffectShaderUpdate(R7EffectBinaryData* data) : mpData(data) {}
+  bool Call(void*, R7RenderResource* object) override {
+    return CreateLoadedShaders(static_cast<R7EffectBinary*>(object), mpData);
+  }
+
+ private:
+  R7EffectBinaryData* mpData;
+};
 
 }  // namespace
 
@@ -236,9 +251,10 @@ int32_t R7EffectBinary::OnPostSerialize(void* pObj, MetaClassDescription* d, Met
   for (R7EffectBinaryData* data = binary->mDataList.GetHead(); data; data = data->mpNext) {
     if (!binary->FindEffect(data->mVariance) || data->mPlatform != ePlatform_PC) continue;
     if (updates) {
-      if (!updates->QueueCallback(binary, &CreateLoadedShaders, data)) return eMetaOpResult_OutOfMemory;
+      auto* update = new (std::nothrow) EffectShaderUpdate(data);
+      if (!update || !updates->QueueCallback(binary, update, nullptr, true)) return eMetaOpResult_OutOfMemory;
     } else {
-      CreateLoadedShaders(data, binary);  // no frame to wait for: made now
+      CreateLoadedShaders(binary, data);  // no frame to wait for: made now
     }
   }
   return result;

@@ -66,8 +66,9 @@ class R7EffectBinary : public R7RenderResource {
   // Logs the first shader refusal of this binary with its reason (the GLSL
   // compiler's message when the device gave one; any thread); later ones are quiet.
   void ReportShaderFailure(uint32_t variance, const char* reason = nullptr);
-  // Before a device reset: every effect deleted, the memory count 0; a cached
-  // binary without data is detached from its record and destroyed.
+  // Before a device reset, for a binary the cache holds only: every effect
+  // deleted, the memory count 0; one without data is detached from its
+  // record and destroyed. A binary outside the cache keeps its effects.
   void ReleaseDeviceObjects() override;
   // Destruction asked (main thread): the cache record's reference goes.
   void OnDestroy() override { mCacheEntry.Clear(); }

@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <new>
 #include <vector>
 
 #include "D3D9/D3DX9.h"
 #include "D3D9/FormatInfo.h"
 #include "core/ScratchStack.h"
 #include "meta/MetaMemberDescription.h"
+#include "platform/base/JobMemory.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "resources/AsyncStreamManager.h"
@@ -25,6 +25,8 @@ D3DFORMAT PlainDepthFormat(int32_t surfaceFormat) {
     default: return D3DFMT_UNKNOWN;
   }
 }
+
+constexpr size_t kLockBufferAlignment = 16;
 
 bool IsLockable(const D3DSURFACE_DESC& desc) { return desc.Pool != D3DPOOL_DEFAULT || (desc.Usage & D3DUSAGE_DYNAMIC); }
 
@@ -69,6 +71,36 @@ bool ReadSurfaceToMemory(IDirect3DSurface9* surface, const D3DSURFACE_DESC& desc
 
 R7Texture::R7Texture() = default;
 
+// A copy is a resource of its own, registered afresh (the base's copying
+// stays deleted, so no other render resource becomes copyable by accident).
+R7Texture::R7Texture(const R7Texture& other) : R7RenderResource() { Assign(other); }
+
+R7Texture& R7Texture::operator=(const R7Texture& other) {
+  Assign(other);
+  return *this;
+}
+
+bool R7Texture::Assign(const R7Texture& other) {
+  if (&other == this) return true;
+  // Reading the source's surfaces may stream the rest of it in first, so
+  // the source is read through a mutable reference; its pixels are not changed.
+  struct Task {
+    R7Texture* mpTarget;
+    R7Texture* mpSource;
+    bool mbCopied;
+  } task{this, const_cast<R7Texture*>(&other), false};
+  RenderThread::RunOnRenderThread(
+      [](void* p) {
+        Task& t = *static_cast<Task*>(p);
+        // What this texture was streaming must not land in the copy's surfaces.
+        t.mpTarget->StopStreaming();
+        t.mbCopied = t.mpTarget->CopyFrom(*t.mpSource, t.mpSource->mSurfaceFormat,
+                                          static_cast<int32_t>(t.mpSource->mNumMipLevels));
+      },
+      &task);
+  return task.mbCopied;
+}
+
 R7Texture::~R7Texture() {
   Reset();
   SetPixelStream(nullptr);
@@ -87,6 +119,15 @@ void R7Texture::Reset() {
     mDestroyCallbacks.Clear();
     RenderThread::WaitForIdle();
   }
+  StopStreaming();
+  FreeDeviceObjects();
+  mAuxiliaryData.clear();
+  mWidth = mHeight = mNumMipLevels = 0;
+  mType = 0;
+  mSurfaceFormat = eSurface_Unknown;
+}
+
+void R7Texture::StopStreaming() {
   SetPixelStream(nullptr);  // a completion now issues nothing more
   while (mPendingRead != 0) {
     const uint32_t pending = mPendingRead;
@@ -94,11 +135,6 @@ void R7Texture::Reset() {
     if (mPendingRead == pending) mPendingRead = 0;  // a stale handle must not keep us here
   }
   if (mbLocked) UnlockSurface(mStreamLock);
-  FreeDeviceObjects();
-  mAuxiliaryData.clear();
-  mWidth = mHeight = mNumMipLevels = 0;
-  mType = 0;
-  mSurfaceFormat = eSurface_Unknown;
 }
 
 D3DFORMAT R7Texture::GetD3DFormat(int32_t surfaceFormat) const {
@@ -299,6 +335,25 @@ void R7Texture::AttachSurface(IDirect3DSurface9* surface) {
   mResourceUsage = eResourceUsage_RenderTarget;
 }
 
+void R7Texture::AttachTexture(IDirect3DTexture9* texture) {
+  FreeDeviceObjects();
+  if (!texture) return;
+  texture->AddRef();
+  mpDeviceTexture = texture;
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  mWidth = desc.Width;
+  mHeight = desc.Height;
+  mSurfaceFormat = D3DToSurfaceFormat(desc.Format);
+  mTextureLayout = eTextureLayout_2D;
+  const uint32_t levels = texture->GetLevelCount();
+  mNumMipLevels = mNumMipLevelsAllocated = levels;
+  mNumSurfacesRequested = mNumSurfacesRequired = mNumSurfacesLoaded = levels;
+  mRenderTargetAccess = 0;
+  mSurfaceGamma = eSurfaceGamma_sRGB;
+  mResourceUsage = eResourceUsage_Static;
+}
+
 // --- Locks --------------------------------------------------------------------------------------------
 
 bool R7Texture::LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request) {
@@ -339,10 +394,15 @@ bool R7Texture::LockDeviceSurface(R7TextureLock& lock, const R7TextureLockReques
       lock.mbDirect = true;
     }
   } else if (rowBytes > 0 && rows > 0) {
-    lock.mpBuffer = new (std::nothrow) uint8_t[static_cast<size_t>(rowBytes) * static_cast<size_t>(rows)]();
+    // A short-lived block: job memory keeps it off the main heap.
+    const size_t bytes = static_cast<size_t>(rowBytes) * static_cast<size_t>(rows);
+    lock.mpBuffer = static_cast<uint8_t*>(JobMemory::Alloc(bytes, kLockBufferAlignment));
+    // Zeroed, so that a writer that fills only part of the surface leaves
+    // the rest black rather than whatever the block held.
+    if (lock.mpBuffer) std::memset(lock.mpBuffer, 0, bytes);
     if (lock.mpBuffer && request.mbRead &&
         !ReadSurfaceToMemory(surface, desc, lock.mpBuffer, static_cast<uint32_t>(rows), static_cast<uint32_t>(rowBytes), w)) {
-      delete[] lock.mpBuffer;
+      JobMemory::Free(lock.mpBuffer);
       lock.mpBuffer = nullptr;
     }
     lock.mpData = lock.mpBuffer;
@@ -384,7 +444,7 @@ void R7Texture::UnlockDeviceSurface(R7TextureLock& lock) {
     }
     surface->Release();
   }
-  delete[] lock.mpBuffer;
+  JobMemory::Free(lock.mpBuffer);
   if (lock.mbWrite && mpDeviceTexture && RenderDevice::IsPlainD3D9() && mNumMipLevelsAllocated > 0) {
     // Sampling must never reach a level still empty.
     const uint32_t faces = static_cast<uint32_t>(FaceCount());

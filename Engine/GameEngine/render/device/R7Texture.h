@@ -143,6 +143,12 @@ class R7Texture : public R7RenderResource {
   static constexpr uint32_t kMaxDimension = 16384;          // larger files are refused at load
 
   R7Texture();
+  // Copies are device copies of the source (its own format, every mip),
+  // made on the thread that owns the device: DCArray<R7Texture> moves its
+  // elements with them. The source may finish streaming first.
+  R7Texture(const R7Texture& other);
+  R7Texture& operator=(const R7Texture& other);             // Assign
+  bool Assign(const R7Texture& other);                      // false: nothing could be copied
   ~R7Texture() override;
   void OnDestroy() override;                                // calls and empties the destroy callbacks
 
@@ -157,6 +163,7 @@ class R7Texture : public R7RenderResource {
   void FreeDeviceObjects();                                 // releases surface and texture; size 0
   void SwapDeviceObjects(R7Texture& other);
   void AttachSurface(IDirect3DSurface9* surface);           // wrap a device-made surface
+  void AttachTexture(IDirect3DTexture9* texture);           // wrap an existing 2D device texture, all its levels
   bool LockSurface(R7TextureLock& lock, const R7TextureLockRequest& request);
   void UnlockSurface(R7TextureLock& lock);
   D3DFORMAT GetD3DFormat(int32_t surfaceFormat) const;      // the device's table, or the fixed one for System
@@ -236,6 +243,7 @@ class R7Texture : public R7RenderResource {
   bool LockDeviceSurface(R7TextureLock& lock, const R7TextureLockRequest& request);
   void UnlockDeviceSurface(R7TextureLock& lock);
   void Reset();                                             // the destructor's first step
+  void StopStreaming();                                     // drops the pixel stream, waits for its read
   bool ValidateRegions(int32_t totalDataSize) const;        // the table matches the description
   // Face and mip of surface `k` of a region; false outside the chain.
   bool RegionSurface(const RegionStreamHeader& region, int32_t k, int32_t& face, int32_t& mip) const;

@@ -125,8 +125,11 @@ void RenderDevice::BindRenderTargets(const RenderSurfaceRef& targets, const Rend
   DWORD flags = 0;
   if (bindDepth) {
     IDirect3DSurface9* depth = targets.mpDepth ? targets.mpDepth->GetSurface(0, 0) : nullptr;
+    // Depth and stencil are cleared only with a depth surface bound: the
+    // device refuses a clear that asks for them without one, and the colour
+    // clear of the same call would be lost with it.
     if (depth && clear.mbStencil && HasStencil(depth)) flags |= D3DCLEAR_STENCIL;
-    if (clear.mbDepth) flags |= D3DCLEAR_ZBUFFER;
+    if (depth && clear.mbDepth) flags |= D3DCLEAR_ZBUFFER;
     device->SetDepthStencilSurface(depth);
     s.mBinding.mpDepth = targets.mpDepth;
     if (depth) depth->Release();

@@ -68,16 +68,27 @@ void* RenderFrameUpdateList::QueueParameterUpload(R7EffectParameterBuffer* buffe
 
 RenderFrameUpdateList::~RenderFrameUpdateList() { DropAll(); }
 
-RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7RenderResource* object, Callback function,
-                                                                            void* argument) {
+RenderFrameUpdateList::CallbackRecord* RenderFrameUpdateList::QueueCallback(R7RenderResource* object,
+                                                                            Function* function, void* argument,
+                                                                            bool ownsFunction) {
   void* memory = mpHeap->Alloc(sizeof(CallbackRecord), alignof(CallbackRecord));
-  if (!memory) return nullptr;
+  if (!memory) {
+    if (ownsFunction) delete function;  // the caller gave it away: nothing else would free it
+    return nullptr;
+  }
   auto* record = new (memory) CallbackRecord;
   record->mpObject = object;
   record->mpFunction = function;
   record->mpArgument = argument;
+  record->mbOwnsFunction = ownsFunction;
   mCallbacks.Append(record);
   return record;
+}
+
+void RenderFrameUpdateList::ReleaseFunction(CallbackRecord* record) {
+  if (record->mbOwnsFunction) delete record->mpFunction;
+  record->mpFunction = nullptr;
+  record->mbOwnsFunction = false;
 }
 
 void RenderFrameUpdateList::QueueUpdate(R7Texture* texture, int32_t kind, float argument) {
@@ -213,7 +224,10 @@ void RenderFrameUpdateList::RemoveResource(R7RenderResource* resource) {
   }
   for (CallbackRecord* r = mCallbacks.mpHead; r;) {
     CallbackRecord* next = r->mpNext;
-    if (r->mpObject == resource) mCallbacks.Unlink(r);
+    if (r->mpObject == resource) {
+      mCallbacks.Unlink(r);
+      ReleaseFunction(r);
+    }
     r = next;
   }
   for (KeepRecord* r = mKept.mpHead; r;) {
@@ -259,11 +273,11 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
         ok = texture->RequestMipLevels(r->mArgument);
         break;
       case 2:
-        // Capture mode: every surface is in before this frame draws, so the
-        // frame that first shows a texture does not draw it black.
+        // The read is finished after the frame is drawn (PostExecute); a
+        // draw that samples the texture before then finishes it itself
+        // when its effect binds the texture.
         texture->MarkRequested();
         ok = texture->RequestAllSurfaces();
-        if (ok) texture->FinishPendingRead();
         break;
       default: break;
     }
@@ -280,9 +294,11 @@ bool RenderFrameUpdateList::Execute(uint32_t tallies[2], uint64_t /*stamp*/) {
     mIndexCreates.Unlink(r);
   }
   while (CallbackRecord* r = mCallbacks.mpHead) {
-    if (r->mpObject && r->mpFunction && !r->mpFunction(r->mpArgument, r->mpObject) && HandleFailure(tallies))
+    // A failed call that stays queued keeps its function object for the retry.
+    if (r->mpObject && r->mpFunction && !r->mpFunction->Call(r->mpArgument, r->mpObject) && HandleFailure(tallies))
       return false;
     mCallbacks.Unlink(r);
+    ReleaseFunction(r);
   }
   // Kept resources only had to stay alive until this frame ran.
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
@@ -372,7 +388,10 @@ void RenderFrameUpdateList::PostExecute(uint64_t /*stamp*/) {
 void RenderFrameUpdateList::DropAll() {
   while (ResourceUpdateRecord* r = mUpdates.mpHead) mUpdates.Unlink(r);
   while (ResourceUpdateRecord* r = mUpdatesDone.mpHead) mUpdatesDone.Unlink(r);
-  while (CallbackRecord* r = mCallbacks.mpHead) mCallbacks.Unlink(r);
+  while (CallbackRecord* r = mCallbacks.mpHead) {
+    mCallbacks.Unlink(r);
+    ReleaseFunction(r);
+  }
   while (KeepRecord* r = mKept.mpHead) mKept.Unlink(r);
   while (GradientFillRecord* r = mGradientFills.mpHead) mGradientFills.Unlink(r);
   while (ParameterUploadRecord* r = mParameterUploads.mpHead) {

@@ -8,10 +8,10 @@
 // that names it (RemoveResource).
 //
 // Texture updates run first: kind 0 asks for optional mips, kind 1 for mips
-// (after stamping the request), kind 2 for every surface, read in full
-// before the frame draws; after the frame is drawn the texture update counter
-// moves on and each texture updated here continues streaming (kinds 0, 1) or
-// finishes any read still open (kind 2).
+// (after stamping the request), kind 2 for every surface; after the frame is
+// drawn the texture update counter moves on and each texture updated here
+// continues streaming (kinds 0, 1) or finishes its read (kind 2). A texture
+// the frame samples has its read finished when an effect binds it.
 //
 // Buffer fills and parameter uploads carry staging memory the main thread
 // filled: from the slot's heap, or from job memory when larger than half a
@@ -42,15 +42,36 @@ class R7Texture;
 
 class RenderFrameUpdateList {
  public:
-  // Called on the thread that executes the slot; false is a failed upload.
+  // The work of a callback record, called on the thread that executes the
+  // slot with (argument, object); false is a failed upload. Its own kind,
+  // not a FunctionBase: those belong to the main thread and answer nothing.
+  class Function {
+   public:
+    Function() = default;
+    Function(const Function&) = delete;
+    Function& operator=(const Function&) = delete;
+    virtual ~Function() = default;
+    virtual bool Call(void* argument, R7RenderResource* object) = 0;
+  };
   using Callback = bool (*)(void* argument, R7RenderResource* object);
+  // A plain function as a function object.
+  class PlainFunction final : public Function {
+   public:
+    explicit PlainFunction(Callback function) : mpFunction(function) {}
+    bool Call(void* argument, R7RenderResource* object) override { return !mpFunction || mpFunction(argument, object); }
+    Callback mpFunction;
+  };
 
+  // A record that owns its function object deletes it once the call is done
+  // for good (not when a failed call stays queued to run again), and when
+  // the record is dropped unrun (RemoveResource, DropAll).
   struct CallbackRecord {
     CallbackRecord* mpPrev = nullptr;
     CallbackRecord* mpNext = nullptr;
     R7RenderResource* mpObject = nullptr;
-    Callback mpFunction = nullptr;
+    Function* mpFunction = nullptr;
     void* mpArgument = nullptr;
+    bool mbOwnsFunction = false;
   };
   struct ResourceUpdateRecord {
     ResourceUpdateRecord* mpPrev = nullptr;
@@ -119,7 +140,8 @@ class RenderFrameUpdateList {
   RenderFrameUpdateList& operator=(const RenderFrameUpdateList&) = delete;
 
   // --- Main thread, while the frame is filled ----------------------------------------------
-  CallbackRecord* QueueCallback(R7RenderResource* object, Callback function, void* argument);  // null: no memory
+  // Null without memory; an owned function object is then deleted at once.
+  CallbackRecord* QueueCallback(R7RenderResource* object, Function* function, void* argument, bool ownsFunction);
   // Nothing without stream data; decided from the flag the texture publishes,
   // as the render thread may be streaming it while this frame is filled.
   void QueueUpdate(R7Texture* texture, int32_t kind, float argument);
@@ -167,6 +189,7 @@ class RenderFrameUpdateList {
   bool ExecuteVertexBufferFill(BufferFillRecord* record);
   bool ExecuteIndexBufferFill(BufferFillRecord* record);
   bool HandleFailure(uint32_t tallies[2]);                      // true: stop, the record stays queued
+  static void ReleaseFunction(CallbackRecord* record);         // deletes an owned function object
 
   LinearHeap* mpHeap;
   List<ResourceUpdateRecord> mUpdates;

@@ -11,14 +11,22 @@
 #include "handles/Handle.h"
 #include "handles/HandleTable.h"
 #include "meta/Meta.h"
+#include "handles/HandleObjectInfo.h"
 #include "render/device/DynamicDrawData.h"
+#include "render/device/EffectParameterCatalogue.h"
 #include "render/device/Font.h"
+#include "render/device/R7EffectBinary.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7Texture.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
+#include "render/scene/EffectParameterChain.h"
+#include "render/scene/RenderInst.h"
+#include "render/scene/RenderParameterBlocks.h"
+#include "render/scene/RenderPass.h"
+#include "render/scene/RenderView.h"
 
 namespace {
 
@@ -435,6 +443,54 @@ void BindLookupTextures(EffectSamplerValue values[kEffectSamplerParameterCount],
     value.mKind = EffectParameterTable::eBinding_Texture;
     value.mpTexture = lookup.mpGet();
   }
+}
+
+RenderInst* DrawSmaaPass(RenderPass* pass, Handle<R7EffectBinary>& binary, const EffectParameterChain& chain,
+                         const R7RenderStateBlock& state, int16_t drawWord) {
+  if (!pass) return nullptr;
+  HandleObjectInfo* info = binary.GetHandleObjectInfo();
+  if (!info) return nullptr;
+  info->StampLastUsed();
+  R7EffectBinary* resolved = binary.Get();  // loads it when it may
+  if (!resolved) return nullptr;
+  R7RenderResource::MarkUsed(resolved);
+  R7Effect* effect = resolved->GetEffect(0, 0xFFFFFFFFu);
+  if (!effect) return nullptr;
+  RenderView* view = pass->GetOwner();
+  LinearHeap* heap = view ? view->GetHeap() : nullptr;
+  RenderInst* inst = heap ? pass->NewInst() : nullptr;
+  if (!inst) return nullptr;
+  inst->mpVertexArray = GetVertexArray(eVertexArray_FullscreenQuad);
+  inst->AddDrawRange(heap, D3DPT_TRIANGLEFAN, 0, 2, 1);
+  inst->mPassIndex = drawWord;
+  inst->mpEffect = effect;
+  inst->mRenderState = state;
+  inst->mRenderState.SetField(R7RenderStateBlock::eCullMode, 0);
+
+  EffectParameterMask mask;
+  mask.Set(BufferCamera);
+  mask.Set(BufferObject);
+  mask.Set(Sampler_sSMAAAreaLookup);
+  mask.Set(Sampler_sSMAASearchLookup);
+  if (EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, heap, mask)) {
+    if (float* camera = table->GetBlock(BufferCamera)) {
+      // The camera of the pass's view, over the pass's viewport and target.
+      RenderCameraParams params;
+      if (Camera* seen = view->GetCamera()) params.Fill(*seen);
+      params.mViewport = pass->GetViewport();
+      params.mTargetWidth = pass->GetTargetWidth();
+      params.mTargetHeight = pass->GetTargetHeight();
+      SetCameraParameterBuffer(camera, params);
+    }
+    if (float* world = table->GetBlock(BufferObject)) {
+      RenderInst::SetWorldMatrixParams(world, Matrix4(), RenderObjectParams::GetDefault());
+    }
+    table->SetTexture(Sampler_sSMAAAreaLookup, GetSmaaAreaLookupTexture());
+    table->SetTexture(Sampler_sSMAASearchLookup, GetSmaaSearchLookupTexture());
+    table->MarkUsed();
+  }
+  inst->mChain.Merge(heap, chain);
+  return inst;
 }
 
 void* CreateStaticVertexBuffer(int32_t slot, int32_t count) {

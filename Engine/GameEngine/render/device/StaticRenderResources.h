@@ -17,15 +17,21 @@
 
 #include <cstdint>
 
+#include "handles/Handle.h"
 #include "render/device/EffectParameterTable.h"
 #include "render/device/R7EffectParameterType.h"
+#include "render/device/R7RenderStateBlock.h"
 
 class Font;
+class R7EffectBinary;
 class R7IndexBuffer;
 class R7Texture;
 class R7VertexArray;
 class R7VertexBuffer;
 class RenderFrameUpdateList;
+class RenderPass;
+struct EffectParameterChain;
+struct RenderInst;
 
 namespace StaticRenderResources {
 
@@ -78,6 +84,14 @@ R7Texture* GetToonTexture(RenderFrameUpdateList* updates, int32_t bands);
 
 // Fills the lookup samplers that the effect needs (kind 3, the texture).
 void BindLookupTextures(EffectSamplerValue values[kEffectSamplerParameterCount], const EffectParameterMask& needed);
+
+// One full-screen instance of an anti-aliasing pass in `pass`: the binary's
+// effect of variance 0, the render state (culling off), a table of the
+// pass's camera, an identity world and the two SMAA lookups, with `chain`
+// merged on top. The draw word picks the effect pass drawn (-1: every one).
+// Null (nothing recorded) without an effect or heap room.
+RenderInst* DrawSmaaPass(RenderPass* pass, Handle<R7EffectBinary>& binary, const EffectParameterChain& chain,
+                         const R7RenderStateBlock& state, int16_t drawWord);
 
 // Buffers made in a slot and locked (vertices of 12 bytes, one 3-float
 // position; 16-bit indices): the data pointer, or null.

@@ -255,6 +255,11 @@ void BindTarget(EffectSamplerValue values[kEffectSamplerParameterCount], int32_t
   pass->AddInputTarget(usage, target);
 }
 
+bool IsSmaaRow(const PostEffectRow& row) {
+  return row.mEffectType == eEffect_FX_SMAA_EdgeDetect || row.mEffectType == eEffect_FX_SMAA_BlendWeight ||
+         row.mEffectType == eEffect_FX_SMAA_Final;
+}
+
 // The pass of effect pass p and its full-screen instance.
 bool AddEffectPass(RenderView* target, RenderView* view, RenderContext& usage, const PostEffectRow& row,
                    const PostEffectOptions& options, R7HlslEffect_D3D* effect, int32_t p) {
@@ -294,16 +299,11 @@ bool AddEffectPass(RenderView* target, RenderView* view, RenderContext& usage, c
   const char* name = R7EffectTypes::GetTypeInfo(row.mEffectType)->mpName;
   pass->SetName("Post Effect \"%s\", pass %d", name, p);
 
-  RenderInst* inst = pass->NewInst();
-  if (!inst) return false;
-  inst->mRenderState = row.mRenderState;
-  DrawFullscreenQuad(view->GetHeap(), inst);
-  inst->mpEffect = effect;
-  inst->mPassIndex = p;
-
+  // SMAA's passes bind their lookups themselves (DrawSmaaPass).
+  const bool smaa = IsSmaaRow(row);
   EffectSamplerValue values[kEffectSamplerParameterCount];
   SamplerValueArray::Clear(values);
-  StaticRenderResources::BindLookupTextures(values, effect->mNeededParameters);
+  if (!smaa) StaticRenderResources::BindLookupTextures(values, effect->mNeededParameters);
   // A later pass reads what the pass before it wrote (resolved in between).
   int32_t first = 0;
   if (p > 0) {
@@ -314,8 +314,24 @@ bool AddEffectPass(RenderView* target, RenderView* view, RenderContext& usage, c
   for (const DirectRead& read : kDirectReads) {
     if (effect->mNeededParameters.Test(read.mSampler)) BindTarget(values, read.mSampler, read.mTarget, pass, usage);
   }
-  EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, view->GetHeap(), SamplerMask(values));
-  if (table) table->CopyValues(values);
+  if (smaa) {
+    EffectParameterChain inputs;
+    if (EffectParameterTable* table = EffectParameterTable::Create(inputs, view->GetHeap(), SamplerMask(values)))
+      table->CopyValues(values);
+    Handle<R7EffectBinary> binary;
+    R7EffectManager::GetEffectAtCurrentQuality(binary, row.mEffectType, options.mFeatureFlags);
+    if (!StaticRenderResources::DrawSmaaPass(pass, binary, inputs, row.mRenderState, static_cast<int16_t>(p)))
+      return false;
+  } else {
+    RenderInst* inst = pass->NewInst();
+    if (!inst) return false;
+    inst->mRenderState = row.mRenderState;
+    DrawFullscreenQuad(view->GetHeap(), inst);
+    inst->mpEffect = effect;
+    inst->mPassIndex = p;
+    EffectParameterTable* table = EffectParameterTable::Create(inst->mChain, view->GetHeap(), SamplerMask(values));
+    if (table) table->CopyValues(values);
+  }
 
   if (!params.mbToBackBuffer) {
     for (int32_t k = 0; k < row.mOutputCount; ++k) usage.MarkTargetUsed(row.mOutputs[k]);

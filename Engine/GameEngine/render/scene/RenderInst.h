@@ -43,6 +43,7 @@ struct RenderInst {
   int32_t mPassIndex = -1;                         // -1: every effect pass; n: effect pass n only
   uint32_t mMinVertexIndex = 0;
   uint32_t mMaxVertexIndex = 65535;
+  const char* mpDebugName = nullptr;               // what the draw is, for debugging (frame heap); may be null
   RenderInst* mpNext = nullptr;                    // in the pass's list
   const char* mpDebugName = nullptr;               // the draw's label for frame captures (frame heap); may be null
 

@@ -35,7 +35,9 @@
 #include "render/device/RenderFrameUpdateList.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
+#include "render/scene/EffectParameterChain.h"
 #include "render/scene/RenderFrame.h"
+#include "render/scene/RenderInst.h"
 #include "render/scene/RenderScene.h"
 #include "render/scene/RenderSceneFrame.h"
 #include "render/scene/RenderContext.h"
@@ -279,12 +281,11 @@ TEST_F(StaticResourcesFixture, ToonRampsAreGradientFillsOfTheFrame) {
   EXPECT_EQ(updates.GetGradientFillCount(), 1);
   EXPECT_EQ(updates.GetCallbackCount(), 0);
   uint32_t seen = 0;
-  updates.QueueCallback(
-      toon, [](void* out, R7RenderResource* object) {
-        *static_cast<uint32_t*>(out) = Texel(static_cast<R7Texture*>(object), 0);
-        return true;
-      },
-      &seen);
+  RenderFrameUpdateList::PlainFunction read([](void* out, R7RenderResource* object) {
+    *static_cast<uint32_t*>(out) = Texel(static_cast<R7Texture*>(object), 0);
+    return true;
+  });
+  updates.QueueCallback(toon, &read, &seen, false);
   uint32_t tallies[2] = {1, 1};
   ASSERT_TRUE(updates.Execute(tallies, 0));
   EXPECT_EQ(seen, 0xDEADBEEFu);  // the callback ran before the ramp existed
@@ -476,6 +477,82 @@ TEST_F(DebugDrawTest, BoxesRecordTheUnitCubeScaledAndMovedWithTheirColour) {
   EXPECT_EQ(std::vector<float>(simple, simple + 8), (std::vector<float>{0.25f, 0.5f, 0.75f, 1, 0, 0, 0, 0}));
 }
 
+// Each draw names its instance after the operation and the record's name.
+TEST_F(DebugDrawTest, InstancesAreNamedAfterTheirDrawAndRecord) {
+  DebugDrawParams params;
+  params.mpName = "probe";
+  const float line[14] = {0, 0, 0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  const float triangle[13] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 1, 1};
+  const float curve[12] = {0, 0, 0, 0, 0, 0, 1, 1, 1, 0, 0, 0};
+  DebugDraw::DrawBox(mpView, params, 0, Vector3(0, 0, 0), Vector3(1, 1, 1));
+  DebugDraw::DrawSphere(mpView, params, 1, 2.0f);
+  DebugDraw::DrawArc(mpView, params, 1, 1.0f, 0.0f, 90.0f);
+  DebugDraw::DrawCurve(mpView, params, curve);
+  DebugDraw::DrawArrow(mpView, params, 1.0f);
+  DebugDraw::DrawAxis(mpView, params, 1.0f);
+  DebugDraw::DrawLines(mpView, params, line, 1);
+  DebugDraw::DrawTriangles(mpView, params, triangle, 1);
+  DebugDrawParams2D screen;
+  screen.mpName = "icon";
+  screen.mpTexture = GetStaticWhiteTexture();
+  screen.mTargetWidth = 64;
+  screen.mTargetHeight = 64;
+  DebugDraw::DrawBillboard(mpView, screen, Vector2(0.5f, 0.5f), Vector2(8, 8));
+  std::vector<std::string> names;
+  for (const RenderInst* inst : Insts()) names.push_back(inst->mpDebugName ? inst->mpDebugName : "(none)");
+  EXPECT_EQ(names, (std::vector<std::string>{"DrawBox: probe", "DrawSphere: probe", "DrawArc: probe",
+                                             "DrawCurve: probe", "DrawArrow: probe", "DrawAxis: probe",
+                                             "DrawLines: probe", "DrawTriangles: probe", "DrawBillboad: icon"}));
+}
+
+// An anti-aliasing pass: one full-screen instance of the binary's variance-0
+// effect, drawing the effect pass its draw word names with culling off, over
+// a table of the pass's camera, an identity world and the SMAA lookups, with
+// the caller's chain on top.
+TEST_F(DebugDrawTest, SmaaPassesDrawOneFullScreenInstanceOverTheirLookups) {
+  AddBinary(eEffect_FX_SMAA_BlendWeight, 0);
+  Handle<R7EffectBinary> binary;
+  R7EffectManager::GetEffectAtCurrentQuality(binary, eEffect_FX_SMAA_BlendWeight, 0);
+  R7RenderStateBlock state;
+  state.SetField(R7RenderStateBlock::eCullMode, 2);
+  state.SetField(R7RenderStateBlock::eZEnable, 0);
+  EffectParameterChain inputs;
+  EffectParameterMask mask;
+  mask.Set(Sampler_sPostInput0);
+  EffectParameterTable* input = EffectParameterTable::Create(inputs, mpView->GetHeap(), mask);
+  ASSERT_NE(input, nullptr);
+  input->SetRenderTarget(Sampler_sPostInput0, 29);
+  RenderInst* inst = DrawSmaaPass(mpPass, binary, inputs, state, 1);
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(Insts(), std::vector<RenderInst*>{inst});
+  EXPECT_EQ(inst->mpEffect, Effect(eEffect_FX_SMAA_BlendWeight, 0, 0));
+  EXPECT_NE(inst->mpEffect, nullptr);
+  EXPECT_EQ(inst->mpVertexArray, GetVertexArray(eVertexArray_FullscreenQuad));
+  EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{6, 0, 2, 1}}));
+  EXPECT_EQ(inst->mPassIndex, 1);
+  EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eCullMode), 0u);
+  EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eZEnable), 0u);
+  // Newest first: the caller's inputs, then the instance's own table.
+  EXPECT_EQ(inst->mChain.mpTable, input);
+  ASSERT_NE(inst->mChain.mpParent, nullptr);
+  const EffectParameterTable* own = inst->mChain.mpParent->mpTable;
+  ASSERT_NE(own, nullptr);
+  EXPECT_EQ(own->GetCount(), 4);
+  for (int32_t lookup : {Sampler_sSMAAAreaLookup, Sampler_sSMAASearchLookup}) {
+    const EffectParameterTable::Word* slot = own->FindSlot(lookup);
+    ASSERT_NE(slot, nullptr) << lookup;
+    EXPECT_EQ(own->GetKind(own->FindIndex(lookup)), EffectParameterTable::eBinding_Texture);
+  }
+  const float* world = own->GetBlock(BufferObject);
+  ASSERT_NE(world, nullptr);
+  EXPECT_EQ(std::vector<float>(world, world + 12), (std::vector<float>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0}));
+  EXPECT_NE(own->GetBlock(BufferCamera), nullptr);
+
+  Handle<R7EffectBinary> none;  // no binary: nothing recorded
+  EXPECT_EQ(DrawSmaaPass(mpPass, none, inputs, state, 0), nullptr);
+  EXPECT_EQ(Insts().size(), 1u);
+}
+
 TEST_F(DebugDrawTest, TheVarianceComesFromTheBlendModeAndAClipPlaneWithADistance) {
   struct Case {
     const char* mName;
@@ -624,6 +701,7 @@ TEST_F(DebugDrawTest, CursorsAreClampedIntoTheWindowAndFallBackToCursorZerosText
   DebugDraw::DrawCursors(mpView);
   const std::vector<RenderInst*> insts = Insts();
   ASSERT_EQ(insts.size(), 2u);
+  EXPECT_STREQ(insts[0]->mpDebugName, "DrawBillboad: DrawCursors");
   struct Expected {
     float mScale;
     float mX, mY;
@@ -717,10 +795,12 @@ class DebugDrawTextTest : public DebugDrawTest {
 };
 
 TEST_F(DebugDrawTextTest, GlyphsAreQuadsAlongThePenAndLineFeedsStartANewLine) {
-  DebugDraw::DrawString(mpView, mParams, Vector2(0.5f, 0.25f), "A\nB A", 5);
+  mParams.mpName = "label";
+  DebugDraw::DrawString(mpView, mParams, Vector2(0.5f, 0.25f), "A\nB Ax", 5);  // the length leaves "x" out
   const std::vector<RenderInst*> insts = Insts();
   ASSERT_EQ(insts.size(), 1u);
   const RenderInst* inst = insts[0];
+  EXPECT_STREQ(inst->mpDebugName, "DrawString[label]: A\nB A");
   EXPECT_EQ(inst->mpEffect, Effect(eEffect_SceneSimple_Texture, 0, 0x80));
   EXPECT_EQ(Ranges(inst), (std::vector<std::vector<uint32_t>>{{4, 0, 6, 1}}));
   EXPECT_EQ(std::make_pair(inst->mMinVertexIndex, inst->mMaxVertexIndex), std::make_pair(0u, 12u));

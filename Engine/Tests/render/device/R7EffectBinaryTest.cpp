@@ -382,27 +382,40 @@ class R7EffectBinaryCacheTest : public R7EffectBinaryTest {
   }
 };
 
-// A reset leaves a cached binary with data in place (its effects come back on
-// demand); one without data is let go and its record made loadable, so the
-// next use reads the file again.
+// A reset leaves a cached binary with data in place (its effects go and come
+// back on demand); one without data is let go and its record made loadable,
+// so the next use reads the file again. A binary outside the cache keeps its
+// effects: nothing could read it again.
 TEST_F(R7EffectBinaryCacheTest, ResetLetsGoOfACachedBinaryWithoutData) {
   MetaClassDescription* type = GetTypeDescription<R7EffectBinary>();
   const int32_t liveBefore = R7RenderResource::GetListCount(0);
+  R7EffectBinary source(eEffect_SceneSimple, 0, 0);
+  source.AddData(MakeData(0x80));
+  const Bytes file = Write(source);
   auto* empty = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
-  auto* full = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
-  full->AddData(MakeData(0x80));
+  auto* full = new R7EffectBinary;
+  ASSERT_EQ(ReadBinary(FromBytes(file), *full), 1);
+  ASSERT_EQ(full->GetEffectList().GetCount(), 1);
   HandleBase emptyRecord = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("empty.r7fxb")), empty, type);
   HandleBase fullRecord = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("full.r7fxb")), full, type);
   ASSERT_EQ(empty->GetCacheEntry(), emptyRecord.GetHandleObjectInfo());
-  R7EffectBinary loose(eEffect_SceneSimple, 0, 0);  // in no record: kept
-  ASSERT_EQ(R7RenderResource::GetListCount(0), liveBefore + 3);
+  R7EffectBinary loose;  // in no record
+  ASSERT_EQ(ReadBinary(FromBytes(file), loose), 1);
+  R7Effect* kept = loose.FindEffect(0x80);
+  ASSERT_NE(kept, nullptr);
+  ASSERT_EQ(R7RenderResource::GetListCount(0), liveBefore + 4);
 
   R7RenderResource::ReleaseAllDeviceObjects();
+  EXPECT_EQ(full->GetEffectList().GetCount(), 0);
+  EXPECT_EQ(full->FindEffect(0x80), nullptr);
+  EXPECT_EQ(loose.GetEffectList().GetCount(), 1);
+  EXPECT_EQ(loose.FindEffect(0x80), kept);
+  EXPECT_GT(loose.GetSize(), 0u);
   HandleObjectInfo* info = emptyRecord.GetHandleObjectInfo();
   EXPECT_EQ(info->mpObject, nullptr);
   EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_Loadable));
   EXPECT_FALSE(info->HasFlags(HandleObjectInfo::eFlag_Loaded));
-  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 2);  // the empty binary is gone
+  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 3);  // the empty binary is gone
   EXPECT_EQ(fullRecord.GetHandleObjectInfo()->mpObject, full);
   EXPECT_EQ(full->GetDataList().GetCount(), 1);
 

@@ -260,7 +260,7 @@ TEST_F(R7EffectGLSLTest, GLDeviceMakesTheDemoShadersAndReportsWhatItRefuses) {
     typetest::Bytes file = ReadDemoFile(e.mFile);
     R7EffectBinary binary;
     ASSERT_EQ(Load(file, binary), 1);
-    binary.ReleaseDeviceObjects();  // the effects are made again on demand, shaders and all
+    RenderThread::SubmitFrame();  // the frame makes the loaded effects' shaders; the rest come on demand
     for (uint32_t variance : {0x0u, 0x80u, 0x1000u, 0x1080u}) {
       auto* effect = static_cast<R7HlslEffect_D3D*>(binary.GetEffect(variance));
       ASSERT_NE(effect, nullptr) << std::hex << variance;

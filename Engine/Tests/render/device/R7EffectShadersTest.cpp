@@ -7,9 +7,13 @@
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
+#include "handles/HandleObjectInfo.h"
+#include "handles/HandleTable.h"
+#include "handles/ObjectCacheManager.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectManager.h"
 #include "render/device/RenderThread.h"
+#include "resources/ResourceLogicalLocation.h"
 #include "support/ConsoleCapture.h"
 #include "support/TypeTestSupport.h"
 
@@ -66,6 +70,41 @@ class R7EffectShadersTest : public DeviceFixture {
   }
 };
 
+// Binaries held by the object cache, the ones a device reset lets go of
+// their effects.
+class R7EffectShadersCacheTest : public R7EffectShadersTest {
+ protected:
+  void SetUp() override {
+    R7EffectShadersTest::SetUp();
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+  }
+  void TearDown() override {
+    for (HandleBase& record : mRecords) {
+      auto* binary = static_cast<R7EffectBinary*>(record.GetHandleObjectInfo()->mpObject);
+      record.GetHandleObjectInfo()->SetObject(nullptr);
+      R7RenderResource::Destroy(binary);
+    }
+    mRecords.clear();
+    ObjectCacheManager::Get()->Shutdown();
+    HandleTable::DestroyHandleTable();
+    ResourceLogicalLocation::ShutdownAll();
+    R7EffectShadersTest::TearDown();
+  }
+  // A binary read from `file` and then given to the cache.
+  R7EffectBinary* LoadCached(typetest::Bytes& file) {
+    auto* binary = new R7EffectBinary;
+    EXPECT_EQ(Load(file, *binary), 1);
+    mRecords.push_back(ObjectCacheManager::Get()->AddObject(
+        ResourceAddress(Symbol(("cached" + std::to_string(mRecords.size()) + ".r7fxb").c_str())), binary,
+        GetTypeDescription<R7EffectBinary>()));
+    EXPECT_NE(binary->GetCacheEntry(), nullptr);
+    return binary;
+  }
+  std::vector<HandleBase> mRecords;
+};
+
 TEST_F(R7EffectShadersTest, LoadedVariantsGetShadersBeforeTheirFrameDraws) {
   ASSERT_TRUE(Create());
   typetest::Bytes file = File({MakeData(0x80), MakeData(0x1080)});
@@ -89,11 +128,10 @@ TEST_F(R7EffectShadersTest, LoadedVariantsGetShadersBeforeTheirFrameDraws) {
   R7RenderResource::Destroy(binary);
 }
 
-TEST_F(R7EffectShadersTest, VariancesResolveOnceAndAreMadeOnDemand) {
+TEST_F(R7EffectShadersCacheTest, VariancesResolveOnceAndAreMadeOnDemand) {
   ASSERT_TRUE(Create());
   typetest::Bytes file = File({MakeData(0x80), MakeData(0x1080)});
-  R7EffectBinary binary;
-  ASSERT_EQ(Load(file, binary), 1);
+  R7EffectBinary& binary = *LoadCached(file);
   RenderThread::SubmitFrame();
   R7Effect* loaded = binary.FindEffect(0x80);
   ASSERT_NE(loaded, nullptr);
@@ -107,7 +145,8 @@ TEST_F(R7EffectShadersTest, VariancesResolveOnceAndAreMadeOnDemand) {
   // A variance with no data even after resolution: none.
   EXPECT_EQ(binary.GetEffect(0x1000), nullptr);
 
-  // A device reset drops the effects; the data stays and makes them again.
+  // A device reset drops the effects of a cached binary; the data stays and
+  // makes them again.
   binary.ReleaseDeviceObjects();
   EXPECT_EQ(binary.GetEffectList().GetCount(), 0);
   EXPECT_EQ(binary.GetSize(), 0u);
@@ -146,12 +185,12 @@ TEST_F(R7EffectShadersTest, ProgramsTooNewForTheDeviceLeaveNoPasses) {
 // A device reset between a load and its frame: the variance is made again on
 // demand, and the load's queued update then finds that effect. Its programs
 // are kept, not made a second time over the first (which would leak them).
-TEST_F(R7EffectShadersTest, AResetBeforeTheLoadsFrameKeepsTheProgramsMadeOnDemand) {
+TEST_F(R7EffectShadersCacheTest, AResetBeforeTheLoadsFrameKeepsTheProgramsMadeOnDemand) {
   ASSERT_TRUE(Create());
   typetest::Bytes file = File({MakeData(0x80)});
-  R7EffectBinary binary;
-  ASSERT_EQ(Load(file, binary), 1);  // the shaders are queued for the next frame
+  R7EffectBinary& binary = *LoadCached(file);  // the shaders are queued for the next frame
   binary.ReleaseDeviceObjects();
+  ASSERT_EQ(binary.FindEffect(0x80), nullptr);
   TakeLog();
   auto* effect = static_cast<R7HlslEffect_D3D*>(binary.GetEffect(0x80));
   ASSERT_NE(effect, nullptr);

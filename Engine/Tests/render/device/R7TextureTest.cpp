@@ -26,6 +26,7 @@
 #include "render/device/R7Effect.h"
 #include "render/device/R7EffectTypes.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderFrameUpdateList.h"
 #include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderInst.h"
 #include "resources/AsyncStreamManager.h"
@@ -313,6 +314,145 @@ TEST_F(R7TextureTest, RequiredNowOptionalAfterTheFrameInBatchesOf64K) {
   Pump(t);
   EXPECT_EQ(t.mNumSurfacesLoaded, 9u);
   EXPECT_EQ(t.GetRegionsIssued(), 9);
+  ExpectPattern(t);
+}
+
+// A copy is a device copy of the source, in its own format with every mip
+// (the rest of a streamed source read in first); assigning replaces what a
+// texture held. An array of textures moves its elements by copying them.
+TEST_F(R7TextureTest, CopiesAreDeviceCopiesAndArraysOfTexturesMoveByCopying) {
+  ASSERT_TRUE(Create());
+  const int32_t liveBefore = R7RenderResource::GetListCount(0);
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 16, 8, 0));  // 4 mips, down to 2x1
+  source.mName = "page";
+  source.mAlphaMode = eTxAlphaBlend;
+  {
+    R7Texture copy(source);
+    EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 2) << "a resource of its own";
+    ASSERT_NE(copy.GetDeviceTexture(), nullptr);
+    EXPECT_NE(copy.GetDeviceTexture(), source.GetDeviceTexture());
+    EXPECT_EQ(copy.mWidth, 16u);
+    EXPECT_EQ(copy.mHeight, 8u);
+    EXPECT_EQ(copy.mSurfaceFormat, eSurface_ARGB8);
+    EXPECT_EQ(copy.mNumMipLevels, 4u);
+    EXPECT_EQ(copy.mNumSurfacesLoaded, 4u);
+    EXPECT_EQ(copy.mName, String("page"));
+    EXPECT_EQ(copy.mAlphaMode, eTxAlphaBlend);
+    ExpectPattern(copy);
+
+    R7Texture other;
+    ASSERT_TRUE(Make(other, eTextureLayout_2D, eSurface_L8, 4, 4, 1));
+    other = source;
+    EXPECT_EQ(other.mWidth, 16u);
+    EXPECT_EQ(other.mSurfaceFormat, eSurface_ARGB8);
+    ExpectPattern(other);
+  }
+  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 1);
+
+  const Bytes file = Write(source);
+  R7Texture streamed;
+  ASSERT_EQ(Read(file, streamed), 1);
+  ASSERT_EQ(streamed.mNumSurfacesLoaded, 0u);
+  R7Texture fromFile(streamed);
+  EXPECT_EQ(fromFile.mNumMipLevels, 4u);
+  EXPECT_EQ(fromFile.mNumSurfacesLoaded, 4u);
+  ExpectPattern(fromFile);
+
+  DCArray<R7Texture> pages;
+  ASSERT_NE(pages.Add(source), nullptr);
+  IDirect3DBaseTexture9* first = pages[0].GetDeviceTexture();
+  ASSERT_TRUE(pages.Reserve(pages.mCapacity + 1));  // a new block: the element is copied over
+  ASSERT_EQ(pages.GetSize(), 1);
+  ASSERT_NE(pages[0].GetDeviceTexture(), nullptr);
+  EXPECT_NE(pages[0].GetDeviceTexture(), first);
+  ExpectPattern(pages[0]);
+}
+
+// A device texture made elsewhere, wrapped: its size, format and levels
+// describe the texture, and its surfaces are the texture's mips.
+TEST_F(R7TextureTest, AnAttachedDeviceTextureDescribesTheTexture) {
+  ASSERT_TRUE(Create());
+  IDirect3DTexture9* made = nullptr;
+  ASSERT_EQ(RenderDevice::GetDevice()->CreateTexture(32, 16, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &made), D3D_OK);
+  R7Texture t;
+  ASSERT_TRUE(Make(t, eTextureLayout_2D, eSurface_ARGB8, 8, 8, 1));  // its own objects go first
+  t.AttachTexture(made);
+  made->Release();  // the texture keeps its own reference
+  EXPECT_EQ(t.GetDeviceTexture(), made);
+  EXPECT_EQ(t.GetDeviceSurface(), nullptr);
+  EXPECT_EQ(t.mWidth, 32u);
+  EXPECT_EQ(t.mHeight, 16u);
+  EXPECT_EQ(t.mSurfaceFormat, eSurface_ARGB8);
+  EXPECT_EQ(t.mTextureLayout, eTextureLayout_2D);
+  EXPECT_EQ(t.mNumMipLevels, 3u);
+  EXPECT_EQ(t.mNumMipLevelsAllocated, 3u);
+  EXPECT_EQ(t.mNumSurfacesRequested, 3u);
+  EXPECT_EQ(t.mNumSurfacesRequired, 3u);
+  EXPECT_EQ(t.mNumSurfacesLoaded, 3u);
+  EXPECT_EQ(t.mRenderTargetAccess, 0);
+  EXPECT_EQ(t.mResourceUsage, eResourceUsage_Static);
+  ASSERT_TRUE(Fill(t));
+  ExpectPattern(t);
+  IDirect3DSurface9* smallest = t.GetSurface(2, 0);
+  ASSERT_NE(smallest, nullptr);
+  D3DSURFACE_DESC desc{};
+  smallest->GetDesc(&desc);
+  EXPECT_EQ(desc.Width, 8u);
+  smallest->Release();
+  EXPECT_EQ(t.GetSurface(3, 0), nullptr);
+}
+
+// A surface the processor cannot lock directly (a render target) is locked
+// through a zeroed job-memory block of 16-byte alignment.
+TEST_F(R7TextureTest, ABufferedLockTakesItsBlockFromJobMemory) {
+  ASSERT_TRUE(Create());
+  R7TextureCreateParams params;
+  params.mUsage = eResourceUsage_RenderTarget;
+  params.mWidth = 4;
+  params.mHeight = 4;
+  params.mMipCount = 1;
+  R7Texture target;
+  ASSERT_TRUE(target.Create(params));
+  R7TextureLock lock;
+  R7TextureLockRequest write;
+  write.mbWrite = true;
+  ASSERT_TRUE(target.LockSurface(lock, write));
+  ASSERT_NE(lock.mpBuffer, nullptr);
+  EXPECT_FALSE(lock.mbDirect);
+  EXPECT_TRUE(JobMemory::IsInRegion(lock.mpBuffer));
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(lock.mpBuffer) % 16, 0u);
+  EXPECT_EQ(lock.mpData[0] | lock.mpData[63], 0);
+  std::memset(lock.mpData, 0x5A, 64);
+  target.UnlockSurface(lock);
+  R7TextureLockRequest read;
+  read.mbRead = true;
+  ASSERT_TRUE(target.LockSurface(lock, read));
+  EXPECT_EQ(lock.mpData[0], 0x5A);
+  EXPECT_EQ(lock.mpData[63], 0x5A);
+  target.UnlockSurface(lock);
+}
+
+// A frame's all-surfaces update asks for every surface before the frame
+// draws and finishes the read only once the frame is done, so the frame
+// itself does not wait for the file.
+TEST_F(R7TextureTest, AnAllSurfacesUpdateFinishesItsReadAfterTheFrame) {
+  ASSERT_TRUE(Create());
+  R7Texture source;
+  ASSERT_TRUE(Make(source, eTextureLayout_2D, eSurface_ARGB8, 64, 64, 0));  // 7 mips, one batch
+  const Bytes file = Write(source);
+  R7Texture t;
+  ASSERT_EQ(Read(file, t), 1);
+  LinearHeap heap(0x10000);
+  RenderFrameUpdateList updates(&heap);
+  updates.QueueUpdate(&t, 2, 0.0f);
+  uint32_t tallies[2] = {1, 1};
+  ASSERT_TRUE(updates.Execute(tallies, 0));
+  EXPECT_TRUE(t.IsReadPending()) << "asked for, not waited for";
+  EXPECT_EQ(t.mNumSurfacesLoaded, 0u);
+  updates.PostExecute(0);
+  EXPECT_FALSE(t.IsReadPending());
+  EXPECT_EQ(t.mNumSurfacesLoaded, 7u);
   ExpectPattern(t);
 }
 

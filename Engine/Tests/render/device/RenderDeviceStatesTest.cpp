@@ -91,6 +91,26 @@ TEST_F(RenderStatesTest, BindingTargetsViewportsAndClears) {
   EXPECT_EQ(Calls(log, "SetViewport(").size(), 1u);       // a bind always sets its full viewport
   EXPECT_TRUE(Calls(log, "Clear(").empty());
 
+  // A colour target without a depth target: a clear of everything clears
+  // the colour alone (asking the device for depth too would lose it all).
+  R7Texture target;
+  params.mFormat = eSurface_ARGB8;
+  params.mWidth = 8;
+  params.mHeight = 4;
+  ASSERT_TRUE(target.Create(params));
+  RenderDevice::BindRenderTargetsAndClear(RenderSurfaceRef(&target, 0), RenderClear::All(0.0f, 1.0f, 0.0f, 1.0f));
+  log = TakeLog();
+  EXPECT_EQ(Calls(log, "SetDepthStencilSurface(").size(), 1u);
+  EXPECT_EQ(Calls(log, "Clear(").at(0), "Clear(0, 1, " + std::to_string(0xFF00FF00u) + ", 1, 0)");
+  R7TextureLock lock;
+  R7TextureLockRequest read;
+  read.mbRead = true;
+  ASSERT_TRUE(target.LockSurface(lock, read));
+  uint32_t texel = 0;
+  std::memcpy(&texel, lock.mpData + lock.mPitch * 3 + 4 * 7, sizeof texel);
+  EXPECT_EQ(texel, 0xFF00FF00u) << "the colour was cleared";
+  target.UnlockSurface(lock);
+
   RenderViewport v;
   v.Set(100, 50, 10, 20, 0.0f, 1.0f);
   RenderDevice::SetViewport(v);

@@ -8,6 +8,7 @@
 
 #include "D3D9/D3D9Shim.h"
 #include "RenderDeviceTestSupport.h"
+#include "platform/base/ProgramServices.h"
 #include "platform/program/GameWindow.h"
 #include "render/device/R7Texture.h"
 #include "handles/PropertySet.h"
@@ -244,6 +245,47 @@ TEST_F(RenderDeviceTest, TheModeSwitchGivesTheGameWindowItsLook) {
   RenderDevice::HandleDeviceReset();
   EXPECT_FALSE(window.IsFullscreenStyle());
   EXPECT_TRUE(RenderDevice::IsWindowed());
+}
+
+// The game window comes to the front once the device is made and after each
+// reset. A windowed device with a window presents on the vertical blank, as
+// full screen does; a headless one presents at once.
+TEST_F(RenderDeviceTest, TheGameWindowIsRaisedAfterCreationAndEveryReset) {
+  static int32_t sRaised;
+  sRaised = 0;
+  ProgramServices::WindowQueries queries;
+  queries.mRaise = [] { ++sRaised; };
+  ProgramServices::SetWindowQueries(queries);
+  StartThread(false);
+  ASSERT_TRUE(RenderDevice::CreateDevice(7));
+  EXPECT_EQ(sRaised, 1);
+  const std::string vblank = ", " + std::to_string(D3DPRESENT_INTERVAL_ONE) + ")";
+  Recorder()->ClearLog();
+  RenderDevice::RequestReset();
+  RenderDevice::HandleDeviceReset();
+  EXPECT_EQ(sRaised, 2);
+  std::vector<std::string> resets = Calls(TakeLog(), "Reset(");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_TRUE(resets[0].ends_with(vblank)) << resets[0];
+  RenderDevice::ToggleFullscreen(false);
+  RenderDevice::HandleDeviceReset();
+  EXPECT_EQ(sRaised, 3);
+  resets = Calls(TakeLog(), "Reset(");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_TRUE(resets[0].ends_with(vblank)) << resets[0];
+  ProgramServices::SetWindowQueries(ProgramServices::WindowQueries());
+  RenderDevice::ToggleFullscreen(false);
+  RenderDevice::Shutdown();
+
+  // Headless: nothing to raise, and presents at once.
+  ASSERT_TRUE(RenderDevice::CreateDevice(0));
+  Recorder()->ClearLog();
+  RenderDevice::RequestReset();
+  RenderDevice::HandleDeviceReset();
+  resets = Calls(TakeLog(), "Reset(");
+  ASSERT_EQ(resets.size(), 1u);
+  EXPECT_TRUE(resets[0].ends_with(", " + std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE) + ")")) << resets[0];
+  EXPECT_EQ(sRaised, 3);
 }
 
 TEST_F(RenderDeviceTest, TheClosestDisplayModeWinsByWidthThenHeight) {

@@ -115,6 +115,8 @@ class DeviceFixture : public RenderFixture {
  protected:
   void SetUp() override {
     RenderFixture::SetUp();
+    // Buffered texture locks take their blocks from job memory.
+    mbOwnJobMemory = JobMemory::Create() != nullptr;
     gProfile = D3D9Shim::RecordingProfile::ShaderModel3();
     RenderDevice::SetDirect3DMaker(&MakeRecordingObject);
     RenderDevice::SetHeadlessBackBufferSize(1280, 1024);
@@ -128,11 +130,13 @@ class DeviceFixture : public RenderFixture {
     RenderDevice::SetBackgroundColor(Color(0, 0, 0, 0));
     RenderDevice::ShutdownRenderFeatures();
     RenderFixture::TearDown();
+    if (mbOwnJobMemory) JobMemory::Destroy();
   }
   bool Create(bool threaded = false) {
     StartThread(threaded);
     return RenderDevice::CreateDevice(0);
   }
+  bool mbOwnJobMemory = false;
 };
 
 }  // namespace rendertest

@@ -70,7 +70,15 @@ R7RenderResource* Anchor() {
   return anchor;
 }
 
-void Queue(Step& step) { RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), &RunStep, &step); }
+// The steps' function object, shared by every record (none owns it).
+RenderFrameUpdateList::Function* RunStepFunction() {
+  static RenderFrameUpdateList::PlainFunction function(&RunStep);
+  return &function;
+}
+
+void Queue(Step& step) {
+  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), RunStepFunction(), &step, false);
+}
 
 class RenderThreadTest : public RenderFixture, public testing::WithParamInterface<bool> {};
 
@@ -158,7 +166,7 @@ TEST_F(RenderFixture, ASlotThatKeepsFailingEndsInAFatalErrorNotASpin) {
   StartThread(true);
   Trace trace;
   Step hopeless{&trace, "x", 1000};
-  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), &RunStep, &hopeless);
+  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), RunStepFunction(), &hopeless, false);
   RenderThread::SubmitFrame();
   for (int i = 0; i < 20 && rendertest::gFatalCalls.load() == 0; ++i) {
     RenderThread::WaitForIdle();
@@ -175,7 +183,7 @@ TEST_F(RenderFixture, AnIdleFrameWithoutAFreeSlotIsSkipped) {
   std::atomic<bool> gate{false};
   Step held{&trace, "held"};
   held.mpGate = &gate;
-  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), &RunStep, &held);
+  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), RunStepFunction(), &held, false);
   RenderThread::SubmitFrame();
   RenderThread::SubmitFrame();  // both other slots are now in flight or being filled
   EXPECT_EQ(RenderThread::GetInFlightCount(), 2);
@@ -196,7 +204,8 @@ bool WaitInside(void* argument, R7RenderResource*) {
 TEST_P(RenderThreadTest, WaitForIdleOnTheRenderContextThreadReturnsAtOnce) {
   StartThread(GetParam());
   bool answered = false;
-  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), &WaitInside, &answered);
+  static RenderFrameUpdateList::PlainFunction waitInside(&WaitInside);
+  RenderThread::GetFrameUpdateList()->QueueCallback(Anchor(), &waitInside, &answered, false);
   RenderThread::SubmitFrame();
   RenderThread::WaitForIdle();
   EXPECT_TRUE(answered);
@@ -208,7 +217,7 @@ TEST_P(RenderThreadTest, DestroyingAResourceDropsItsQueuedUploads) {
   Counters counters;
   Step step{&trace, "upload"};
   auto* resource = new TestResource(&counters);
-  RenderThread::GetFrameUpdateList()->QueueCallback(resource, &RunStep, &step);
+  RenderThread::GetFrameUpdateList()->QueueCallback(resource, RunStepFunction(), &step, false);
   RenderThread::GetFrameUpdateList()->KeepAlive(resource);
   R7RenderResource::Destroy(resource);
   EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetPendingCount(), 0);
@@ -227,7 +236,7 @@ TEST_P(RenderThreadTest, DeletingAResourceOutrightDropsItFromTheFrameBeingFilled
   Counters counters;
   Step step{&trace, "upload"};
   auto* resource = new TestResource(&counters);
-  RenderThread::GetFrameUpdateList()->QueueCallback(resource, &RunStep, &step);
+  RenderThread::GetFrameUpdateList()->QueueCallback(resource, RunStepFunction(), &step, false);
   R7RenderResource::Delete(resource);
   EXPECT_EQ(RenderThread::GetFrameUpdateList()->GetPendingCount(), 0);
   RenderThread::SubmitFrame();
@@ -254,8 +263,9 @@ TEST_P(RenderThreadTest, ThousandsOfHandOvers) {
     ASSERT_TRUE(RenderThread::BeginFrame());
     auto* resource = new TestResource(&counters);
     R7RenderResource::MarkUsed(resource);
-    RenderThread::GetFrameUpdateList()->QueueCallback(
-        resource, [](void* n, R7RenderResource*) { return ++*static_cast<std::atomic<int32_t>*>(n) > 0; }, &uploads);
+    static RenderFrameUpdateList::PlainFunction count(
+        [](void* n, R7RenderResource*) { return ++*static_cast<std::atomic<int32_t>*>(n) > 0; });
+    RenderThread::GetFrameUpdateList()->QueueCallback(resource, &count, &uploads, false);
     live.push_back(resource);
     if (live.size() > 4) {
       R7RenderResource::Destroy(live.front());

@@ -391,6 +391,35 @@ TEST_F(PostEffectChainTest, SecondPassReadsWhatTheFirstWrote) {
   EXPECT_EQ(inst->mRenderState.GetField(R7RenderStateBlock::eCullMode), 0u);
 }
 
+// The anti-aliasing rows record their instances as SMAA passes: each over
+// its own table of camera, world and the two lookups, its inputs on top.
+TEST_F(PostEffectChainTest, SmaaRowsDrawSmaaPassesOverTheirLookups) {
+  AddEffect(eEffect_FX_SMAA_EdgeDetect, 1, 0x0);
+  AddEffect(eEffect_FX_SMAA_BlendWeight, 1, 0x1);
+  AddEffect(eEffect_FX_SMAA_Final, 1, 0x2);
+  RenderView* view = Begin();
+  EXPECT_TRUE(ApplyPostEffect(view, *mpUsage, ePostEffect_SMAA_Final, PostEffectOptions()));
+  ASSERT_EQ(Dump(view).size(), 3u);  // edges, weights, final
+  for (int32_t at = 0; at < 3; ++at) {
+    SCOPED_TRACE(at);
+    RenderPass* pass = PassAt(view, at);
+    ASSERT_NE(pass, nullptr);
+    ASSERT_EQ(pass->GetInstCount(), 1);
+    const RenderInst* inst = pass->GetInstList().GetHead();
+    EXPECT_EQ(inst->mPassIndex, 0);
+    EXPECT_EQ(inst->mpVertexArray,
+              StaticRenderResources::GetVertexArray(StaticRenderResources::eVertexArray_FullscreenQuad));
+    const EffectParameterTable* own = inst->mChain.mpParent ? inst->mChain.mpParent->mpTable : nullptr;
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->GetCount(), 4);
+    EXPECT_GE(own->FindIndex(Sampler_sSMAAAreaLookup), 0);
+    EXPECT_GE(own->FindIndex(Sampler_sSMAASearchLookup), 0);
+    EXPECT_NE(own->GetBlock(BufferObject), nullptr);
+  }
+  EXPECT_EQ(SampledTarget(PassAt(view, 1), Sampler_sPostInput0), eRenderTargetID_SMAA_Edges);
+  EXPECT_EQ(SampledTarget(PassAt(view, 2), Sampler_sPostInput1), eRenderTargetID_SMAA_Blend);
+}
+
 TEST_F(PostEffectChainTest, LastPassDrawsTheWindowAndNestedViewsHoldThePasses) {
   AddStandardEffects();
   RenderDevice::SetBackgroundColor(Color(0.25f, 0.5f, 0.75f, 1.0f));

@@ -267,11 +267,12 @@ TEST_F(RenderInstPictureTest, TheDemoEffectDrawsABoxWhereItsMatricesPutItAlsoAft
   for (int32_t round = 0; round < 2; ++round) {
     SCOPED_TRACE(names[round]);
     if (round == 1) {
-      // The reset drops the effects and the vertex arrays' declarations;
-      // both are made again on demand.
+      // The reset drops the vertex arrays' declarations, made again on
+      // demand; a binary outside the cache keeps its effects.
+      const int32_t effects = binary.GetEffectList().GetCount();
       RenderDevice::RequestReset();
       RenderDevice::HandleDeviceReset();
-      EXPECT_EQ(binary.GetEffectList().GetCount(), 0);
+      EXPECT_EQ(binary.GetEffectList().GetCount(), effects);
       EXPECT_TRUE(box.mArray.mEffectData.empty());
     }
     R7Effect* effect = binary.GetEffect(0);
