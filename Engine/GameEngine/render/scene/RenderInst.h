@@ -45,7 +45,6 @@ struct RenderInst {
   uint32_t mMaxVertexIndex = 65535;
   const char* mpDebugName = nullptr;               // what the draw is, for debugging (frame heap); may be null
   RenderInst* mpNext = nullptr;                    // in the pass's list
-  const char* mpDebugName = nullptr;               // the draw's label for frame captures (frame heap); may be null
 
   void SetSortKey(int32_t bucket, int32_t priority, int32_t order);   // RenderSortKey::Make
   void SetDrawCounts(uint32_t minVertexIndex, uint32_t maxVertexIndex);
