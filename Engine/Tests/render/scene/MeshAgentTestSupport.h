@@ -180,6 +180,15 @@ class MeshAgentFixture : public SceneFixture {
     return object;
   }
   static Agent* Find(const char* name) { return Agent::FindAgent(Symbol(name)); }
+  // The camera of the agent "cam" with clip planes 0.1 and 100; null without one.
+  static Camera* TheCamera() {
+    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
+    if (camera) {
+      camera->SetNearClip(0.1f);
+      camera->SetFarClip(100.0f);
+    }
+    return camera;
+  }
   static RenderObject_Mesh* MeshOf(const char* name) {
     Agent* agent = Find(name);
     return agent ? agent->GetNode()->GetObjData<RenderObject_Mesh>(Symbol()) : nullptr;

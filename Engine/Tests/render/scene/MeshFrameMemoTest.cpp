@@ -31,14 +31,6 @@ class MeshFrameMemoTest : public MeshAgentFixture {
     mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
     Texture("stone.d3dtx");
   }
-  Camera* TheCamera() {
-    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
-    if (camera) {
-      camera->SetNearClip(0.1f);
-      camera->SetFarClip(100.0f);
-    }
-    return camera;
-  }
 };
 
 // Each step changes the object, the camera or nothing, and records a frame:

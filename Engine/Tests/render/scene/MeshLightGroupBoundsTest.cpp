@@ -35,14 +35,6 @@ class MeshLightGroupBoundsTest : public MeshAgentFixture {
     texture.mFlags.mFlags = textureFlags;
     return MeshAgent("floor", mesh);
   }
-  Camera* TheCamera() {
-    Camera* camera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
-    if (camera) {
-      camera->SetNearClip(0.1f);
-      camera->SetFarClip(100.0f);
-    }
-    return camera;
-  }
 };
 
 // A point light of range 5 beside the floor: it reaches the floor's edge
