@@ -46,11 +46,7 @@ template <> struct MetaTypeName<Rules> { static constexpr MetaName kName{"Rules"
 template <> struct MetaTypeName<Rule*> { static constexpr MetaName kName{"Rule*"}; };
 
 // The pointer type of the rule map's values: no object operations, no members.
-template <> struct MetaBuilder<Rule*> {
-  static constexpr MetaObjectOperations kNoOperations{};
-  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
+template <> struct MetaBuilder<Rule*> : PointerTypeBuilder {};
 
 // Extension "rules", no flags; members mFlags, mhLogicProps and mRuleMap
 // (flag 1: the member serialiser skips it, op 74 writes the rules); ids 74, 22.

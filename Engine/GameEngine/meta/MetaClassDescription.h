@@ -408,3 +408,11 @@ void InstallMetaOperation(MetaOperation f) {
   static MetaOperationDescription sRecord[1];
   MetaOperationList(*GetTypeDescription<T>(), sRecord).Add(kId, f);
 }
+
+// The builder of a pointer type described only so that containers of it can
+// name their element type: no members and no object operations.
+struct PointerTypeBuilder {
+  static constexpr MetaObjectOperations kNoOperations{};
+  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
+  static void BuildTypeDescription(MetaClassDescription&) {}
+};

@@ -51,11 +51,7 @@ struct SearchElement {
 // The open set's element type is described as a pointer type: no object
 // operations, no members.
 template <> struct MetaTypeName<SearchElement*> { static constexpr MetaName kName{"SearchElement*"}; };
-template <> struct MetaBuilder<SearchElement*> {
-  static constexpr MetaObjectOperations kNoOperations{};
-  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
+template <> struct MetaBuilder<SearchElement*> : PointerTypeBuilder {};
 
 // The open set, ordered by cost plus estimate.
 class SearchOpenSet : public Set<SearchElement*, SearchElement::Compare> {

@@ -36,8 +36,4 @@ template <> struct MetaBuilder<PerfCounter::ChildCallInfo> {
   static void BuildTypeDescription(MetaClassDescription&) {}
 };
 
-template <> struct MetaBuilder<PerfCounter*> {
-  static constexpr MetaObjectOperations kNoOperations{};
-  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
+template <> struct MetaBuilder<PerfCounter*> : PointerTypeBuilder {};

@@ -17,11 +17,6 @@ template <> struct MetaTypeName<LuaCallback*> { static constexpr MetaName kName{
 template <> struct MetaTypeName<void*> { static constexpr MetaName kName{"void*"}; };
 template <> struct MetaTypeName<ScriptObject*> { static constexpr MetaName kName{"ScriptObject*"}; };
 
-struct PointerTypeBuilder {
-  static constexpr MetaObjectOperations kNoOperations{};
-  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
 template <> struct MetaBuilder<InputMapper*> : PointerTypeBuilder {};
 template <> struct MetaBuilder<IDirect3DSurface9*> : PointerTypeBuilder {};
 template <> struct MetaBuilder<LuaCallback*> : PointerTypeBuilder {};

@@ -840,11 +840,7 @@ template <> struct MetaBuilder<LightGroupInstance> {
   static void BuildTypeDescription(MetaClassDescription&) {}
 };
 // The pointer type: no object operations, no members.
-template <> struct MetaBuilder<RenderObject_Mesh*> {
-  static constexpr MetaObjectOperations kNoOperations{};
-  static constexpr const MetaObjectOperations* kObjectOperations = &kNoOperations;
-  static void BuildTypeDescription(MetaClassDescription&) {}
-};
+template <> struct MetaBuilder<RenderObject_Mesh*> : PointerTypeBuilder {};
 // mpScene, mName, mRenderLayer, mRenderDirty, mRenderCategory; New answers
 // null (the owner makes render objects), Delete and Destroy go through the
 // virtual destructor, Construct and CopyConstruct do nothing.
