@@ -6,6 +6,19 @@
 local demo = require("demo_state.lua")
 demo.reset()
 
+-- With DEMO_FLUSH_FRAMES=n in the environment a script thread empties the
+-- resource cache every n frames, as a game does between chapters, while
+-- the game plays on: what is in use must survive it.
+local flushFrames = tonumber(os.getenv("DEMO_FLUSH_FRAMES") or "") or 0
+if flushFrames > 0 then
+  ThreadStart(function()
+    while true do
+      for _ = 1, flushFrames do Yield() end
+      UnloadAll()
+    end
+  end)
+end
+
 -- The crowd that measures how the engine scales (demo_scale.lua) runs
 -- instead of the story when the environment asks for it.
 local scaleCount = tonumber(os.getenv("DEMO_SCALE_CHARACTERS") or "") or 0

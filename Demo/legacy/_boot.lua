@@ -10,6 +10,19 @@
 -- The inn's lines (inn.langdb, written by langbuild) are the game's lines.
 LanguageSetDatabase("inn.langdb")
 
+-- With DEMO_FLUSH_FRAMES=n in the environment a script thread empties the
+-- resource cache every n frames, as a game does between chapters, while
+-- the game plays on: what is in use must survive it.
+local flushFrames = tonumber(os.getenv("DEMO_FLUSH_FRAMES") or "") or 0
+if flushFrames > 0 then
+  ThreadStart(function()
+    while true do
+      for _ = 1, flushFrames do Yield() end
+      UnloadAll()
+    end
+  end)
+end
+
 io.write(string.format("Legacy demo: node dialogs %s, inn.dlg %s\n", DlgIs20SystemEnabled() and "on" or "off",
   DialogExists("inn.dlg", "inn") and "has the dialog inn" or "lacks the dialog inn"))
 
