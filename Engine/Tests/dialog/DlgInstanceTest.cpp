@@ -220,6 +220,20 @@ TEST_F(DlgInstanceTest, AJumpReplacesThePendingNodesWhichThenRunInTheirOwnDialog
   EXPECT_EQ(CountOf("update 3"), 0);
 }
 
+// The run's own dialog has one node; the chain jumped to has six that
+// complete at once: all run in the one step.
+TEST_F(DlgInstanceTest, AChainInALargerDialogRunsWholeInOneStep) {
+  HeldRunDialog here(Table());
+  HeldRunDialog there(Table());
+  here.Step(1, 0, {3});
+  for (uint64_t id = 10; id < 16; ++id) there.Step(id, id == 15 ? 0 : id + 1, {3});
+  const Ptr<DlgInstance> run = Begin(here, 1);
+  run->JumpToNode(RunId(10), there.mHandle, DCArray<DlgStructs::DlgObjIDAndDlg>());
+  EXPECT_EQ(run->Update(), DlgInstance::eState_Finished);
+  EXPECT_EQ(Updates(), (std::vector<std::string>{"update 10", "update 11", "update 12", "update 13", "update 14",
+                                                 "update 15"}));
+}
+
 TEST_F(DlgInstanceTest, TheNodeBudgetLimitsTheNodesMade) {
   struct Case {
     int32_t mBudget;                               // -1: none set
