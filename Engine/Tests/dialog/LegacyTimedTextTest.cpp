@@ -188,6 +188,16 @@ TEST_F(LegacyTimedTextTest, InChoreModeAGeneratedChorePlaysAndItsEndFinishesTheT
   EXPECT_TRUE(text.IsFinished());
 }
 
+// Without a chore to play the first step ends the line at once.
+TEST_F(LegacyTimedTextTest, InChoreModeATextWithoutAChoreFinishesAtItsFirstStep) {
+  TimedText::sTimedTextFlags = TimedText::eUseCreateChores;
+  TimedText& text = Text(Ptr<DialogExchange>());
+  EXPECT_FALSE(text.mpChoreController);
+  EXPECT_TRUE(text.mbStepDue);
+  text.Update();
+  EXPECT_TRUE(text.IsFinished());
+}
+
 // --- The interface ------------------------------------------------------------------------------
 
 TEST_F(LegacyTimedTextTest, BeginAndEndFunctionsReplaceOthersAddUp) {

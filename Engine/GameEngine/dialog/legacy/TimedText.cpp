@@ -115,12 +115,18 @@ void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
   Handle<Chore> handle;
   BuildChore(handle, exchange);
   Chore* chore = handle.Get();
-  if (!chore) return;  // nothing to play: the first step ends the line
+  // Without a chore to play (none made, or no controller for it) the first
+  // step is due at once and ends the line.
+  if (!chore) {
+    mbStepDue = true;
+    return;
+  }
   mpChoreController = PlaybackController::New();
   if (!mpChoreController) {
     UnregisterGeneratedChore(chore);
     handle.Clear();
     delete chore;
+    mbStepDue = true;
     return;
   }
   mpChoreController->SetFlag(kChoreControllerFlag);
@@ -140,6 +146,7 @@ void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
     UnregisterGeneratedChore(chore);
     handle.Clear();
     delete chore;
+    mbStepDue = true;
     return;
   }
   mpChoreController->Play();
