@@ -1,12 +1,15 @@
 // A sound file on a chore's track: it plays from the chore's agent when its
-// settings ask for 3D.
+// settings ask for 3D, and it keeps playing, then ends cleanly, while the
+// game flushes its object cache.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "animation/playback/PlaybackController.h"
+#include "animation/values/KeyframedValue.h"
 #include "chore/Chore.h"
 #include "chore/ChoreInst.h"
+#include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
 #include "meta/MetaOperation.h"
 #include "scene/Node.h"
@@ -44,6 +47,10 @@ class ChoreSoundTest : public soundtest::DetachedSoundFixture<scenetest::SceneFi
   static int32_t AddToChore(const Handle<SoundData>& sound, AddToChoreContext& context) {
     return Meta::PerformOperation(sound.GetHandleObjectPointer(), sound.GetTypeDescription(), nullptr,
                                   eMetaOp_AddToChore, &context);
+  }
+  void Replied(int32_t channel) {
+    const SoundMsgChannelStopped stopped{channel, false};
+    mSound->Reply(Kind::kChannelStopped, &stopped, sizeof stopped);
   }
 
   Handle<PropertySet> mModule;
@@ -86,6 +93,93 @@ TEST_F(ChoreSoundTest, A3dChoreSoundPlaysFromTheChoresAgent) {
   ASSERT_EQ(moves.size(), 1u);
   EXPECT_FLOAT_EQ(moves[0].As<SoundMsgChangeChannel3dPostion>().mPosition.x, -2.0f);
   controller->Kill();
+}
+
+// A chore plays a sound track whose pitch and volume come from the chore's
+// curves. The cache is flushed while it plays, and again after the chore
+// has ended but before the audio thread has reported the channel stopped:
+// the channel reads nothing that the flush freed, and the sound, the chore
+// and the sound's settings go once nothing uses them.
+TEST_F(ChoreSoundTest, AChoreSoundRunsOnAndEndsAcrossAFlush) {
+  SoundSettings("talk.wav.prop");
+  Handle<SoundData> sound;
+  sound.SetObject(Symbol("talk.wav"));
+  ASSERT_TRUE(sound.IsLoaded());
+
+  auto* chore = new Chore;
+  const int32_t agent = chore->AddAgent(String("guard"));
+  chore->GetAgent(agent)->mFlags.Set(ChoreAgent::eFlag_OwnAgent);
+  const int32_t own = chore->AddResource(Symbol("guard"), nullptr, Chore::eAdd_AgentResource);
+  chore->GetAgent(agent)->AddResource(own);
+  const int32_t talk = chore->AddResource(Symbol("talk.wav"), nullptr, 0);
+  chore->GetAgent(agent)->AddResource(talk);
+  chore->GetResource(talk)->mhObject = sound;
+  const struct {
+    int32_t mResource;
+    const char* mpName;
+    float mValue;
+  } curves[] = {{own, "Chore Volume", 0.5f}, {own, "Chore Pitch", 0.8f}, {talk, "pitch", 1.0f},
+                {talk, "Low Pass Filter Cutoff", 0.5f}};
+  for (const auto& c : curves) {
+    auto* curve = static_cast<KeyframedValue<float>*>(static_cast<AnimatedValueInterface<float>*>(
+        chore->GetResource(c.mResource)->AddControlValue(Symbol(c.mpName), 0)));
+    curve->AddKey(0.0f, c.mValue, eTangentKnot);
+    curve->AddKey(10.0f, c.mValue, eTangentKnot);
+  }
+  HandleBase choreRecord = Cache().AddObject(ResourceAddress(Symbol("talk.chore")), chore, GetTypeDescription<Chore>());
+  ASSERT_EQ(choreRecord.GetHandleObjectPointer(), chore);
+
+  Ptr<PC> choreController(new PC());
+  choreController->SetLength(10.0f);
+  auto* inst = new ChoreInst();
+  inst->SetChore(chore);
+  choreController->AddObjData(inst, Symbol());
+  Ptr<PC> trackController(new PC());
+  trackController->SetLength(10.0f);
+  trackController->SetParent(choreController);
+  choreController->Play();
+  choreController->SetActiveTree(true, true);
+  trackController->SetActiveContribution(1.0f);
+  trackController->SetEffectiveSoundVolume(1.0f);
+  AddToChoreContext context;
+  context.mpResource = chore->GetResource(talk);
+  context.mpController = trackController.get();
+  ASSERT_EQ(AddToChore(sound, context), eMetaOpResult_Succeeded);
+  sound.Clear();
+  ASSERT_EQ(soundtest::OfKind(mSound->Frame(), Kind::kPlaySoundData).size(), 1u);
+  const int32_t channel = mSound->Impl().mChannelRecords.begin()->first;
+
+  // Flushed while it plays: it plays on with the chore's values.
+  Cache().FlushAll();
+  for (int32_t i = 0; i < 3; ++i) mSound->Frame();
+  ASSERT_TRUE(mSound->System().HasChannel(channel));
+  const SoundChannelState& state = mSound->Impl().FindChannel(channel)->mState;
+  EXPECT_FLOAT_EQ(state.mPitch, 0.8f);
+  EXPECT_FALSE(state.mbStopRequested);
+
+  // The chore ends; the channel waits for the audio thread's report while
+  // the cache is flushed again.
+  trackController->Kill();
+  choreController->Kill();
+  trackController = nullptr;
+  choreController = nullptr;
+  PC::DeleteReleased();
+  Cache().FlushAll();
+  for (int32_t i = 0; i < 3; ++i) mSound->Frame();
+  ASSERT_TRUE(mSound->System().HasChannel(channel)) << "no report yet";
+  Replied(channel);
+  mSound->Frame();
+  mSound->Frame();
+  EXPECT_FALSE(mSound->System().HasChannel(channel));
+  EXPECT_TRUE(mSound->Impl().mScheduled.empty());
+
+  // Nothing holds the sound, the chore or the settings now: they go.
+  PC::DeleteReleased();
+  choreRecord.Clear();
+  Cache().FlushAll();
+  for (const char* name : {"talk.wav", "talk.chore", "talk.wav.prop"}) {
+    EXPECT_FALSE(Cache().HasObject(ResourceAddress(Symbol(name)))) << name;
+  }
 }
 
 }  // namespace
