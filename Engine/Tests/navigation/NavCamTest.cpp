@@ -167,7 +167,7 @@ TEST_F(NavCamTest, ACopyHoldsTheDescribedValuesAndIsBoundToNothing) {
   alignas(NavCam) unsigned char storage[sizeof(NavCam)];
   d->CopyConstruct(storage, source);
   NavCam* copy = reinterpret_cast<NavCam*>(storage);
-  EXPECT_EQ(copy->mpAgent.get(), cam);
+  EXPECT_EQ(copy->mpAgent.get(), nullptr) << "the agent pointer holds no count: a copy leaves it out";
   EXPECT_EQ(copy->mpTarget.Get(), target.get());
   EXPECT_TRUE(copy->mHomePos == Vector3(1, 2, 3));
   EXPECT_FLOAT_EQ(copy->mDampenValue, 7.5f);
@@ -176,8 +176,11 @@ TEST_F(NavCamTest, ACopyHoldsTheDescribedValuesAndIsBoundToNothing) {
   EXPECT_FALSE(copy->mpController) << "a copy binds nothing";
   EXPECT_EQ(copy->mpCamera, nullptr);
   copy->Update();  // inert without a controller
-  d->Destroy(copy);
   EXPECT_EQ(source->mpTarget.Get(), target.get());
+  // The copy outlives the camera agent: it updates and goes without it.
+  mScene.DeleteAgentNow(Symbol("cam"));
+  NavCam::UpdateAll();
+  d->Destroy(copy);
 }
 
 // A look-at camera jumps to its target at first, follows it when it leaves
