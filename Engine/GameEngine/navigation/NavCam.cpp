@@ -766,13 +766,15 @@ void DeleteNavCam(void* p) { delete static_cast<NavCam*>(p); }
 void ConstructNavCam(void* p) {
   if (p) ::new (p) NavCam;
 }
-// The described members, member by member, into a module bound to nothing.
+// The described members, member by member, into a module bound to nothing;
+// all but mpAgent, which stays null as in a camera's copy: the pointer holds
+// no count and the copy does not die with the agent's node, so its updates
+// and its destructor (which unbinds from its agent) would reach a freed agent.
 void CopyConstructNavCam(void* p, const void* source) {
   if (!p) return;
   NavCam* copy = ::new (p) NavCam;
   if (!source) return;
   const NavCam& from = *static_cast<const NavCam*>(source);
-  copy->mpAgent = from.mpAgent;
   copy->mMode = from.mMode;
   copy->mHomePos = from.mHomePos;
   copy->mpTarget = from.mpTarget;

@@ -214,9 +214,9 @@ template <> struct MetaBuilder<NavCam::EnumMode> {
 };
 
 // The members tools read. The copy is a fresh module (on the global list,
-// bound to nothing: no callbacks, no controller) holding the source's
-// described values; the C++ copy stays deleted, since it would share the
-// owned values and the list links.
+// bound to nothing: no agent, no callbacks, no controller) holding the
+// source's other described values; the C++ copy stays deleted, since it
+// would share the owned values and the list links.
 template <> struct MetaBuilder<NavCam> {
   static const MetaObjectOperations kOperations;
   static constexpr const MetaObjectOperations* kObjectOperations = &kOperations;

@@ -53,8 +53,7 @@ ParticleAffector::ParticleAffector(const ParticleAffector& other)
       mbKillInside(other.mbKillInside),
       mbEnabled(other.mbEnabled),
       mbTransformStale(other.mbTransformStale),
-      mbParametersChanged(other.mbParametersChanged),
-      mpAgent(other.mpAgent) {}
+      mbParametersChanged(other.mbParametersChanged) {}
 
 ParticleAffector::~ParticleAffector() {
   Detach();

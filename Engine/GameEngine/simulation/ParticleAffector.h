@@ -33,11 +33,13 @@ class ParticleAffector : public NodeListener, public ListNode<ParticleAffector, 
   static constexpr const char* kModuleFileName = "module_particleaffector.prop";
 
   ParticleAffector() = default;
-  // The agent reference, the groups set, the kind, the matrix, every
-  // parameter and both flags. The copy joins nothing: it is in no set's
-  // list and no group, listens to no node and has no key callbacks (the
-  // set is not copied, since only the set's own list keeps that pointer
-  // from outliving it).
+  // The groups set, the kind, the matrix, every parameter and both flags.
+  // The copy joins nothing: it is in no set's list and no group, listens to
+  // no node and has no key callbacks. Neither the set nor the agent is
+  // copied: only the set's own list keeps the one pointer from outliving
+  // it, and the agent pointer holds no count while the copy does not die
+  // with the agent's node, so its destructor would unbind from a freed
+  // agent.
   ParticleAffector(const ParticleAffector& other);
   ParticleAffector& operator=(const ParticleAffector&) = delete;
   virtual ~ParticleAffector();                      // Detach

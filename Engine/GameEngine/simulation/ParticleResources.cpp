@@ -5,6 +5,7 @@
 
 #include <atomic>
 
+#include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "meta/IntrinsicTypes.h"
@@ -72,34 +73,58 @@ int32_t ParticleSprite::OnSetObjectName(void* pObj, MetaClassDescription*, MetaM
 
 namespace {
 
-// The address of an embedded chore without a name: one of its own each, so
-// that a second unnamed chore does not take the first one's record.
-String UnnamedEmbeddedChoreName() {
+// A number for the addresses embedded chores make up for themselves.
+uint32_t NextEmbeddedChoreNumber() {
   static std::atomic<uint32_t> sCount{0};
-  return String("particle_embedded_") + String(sCount.fetch_add(1) + 1) + String(".chore");
+  return sCount.fetch_add(1) + 1;
+}
+
+// An address of its own for an embedded chore whose name is empty or taken,
+// built from the name when there is one ("fire.chore" gives
+// "fire_embedded_3.chore").
+String MadeUpEmbeddedChoreName(const String& name) {
+  const String number(NextEmbeddedChoreNumber());
+  if (name.empty()) return String("particle_embedded_") + number + String(".chore");
+  String stem = name;
+  const uint32_t dot = stem.rfind('.');
+  if (dot != String::npos) stem = stem.Substr(0, dot);
+  return stem + String("_embedded_") + number + String(".chore");
 }
 
 // Reads an embedded chore and gives it to the object cache under its own
 // name, marked so the cache never unloads it (no file could bring it
 // back); false when it cannot be read or registered.
+//
+// Every embedded chore gets a record of its own. A name that a record
+// already has (another properties object's chore, a second animation's,
+// or a chore of the game's) is not taken over: the record would be handed
+// the new object, leaking the old one, playing the new chore for the old
+// animation and losing its pin with the first of the two owners. Such a
+// chore is registered under an address made from its name instead.
 bool ReadEmbeddedChore(ParticleProperties::Animation& animation, MetaStream* stream) {
   auto* chore = new Chore;
   if (!Meta::IsSuccess(Meta::PerformSerialize(chore, GetTypeDescription<Chore>(), nullptr, stream))) {
     delete chore;
     return false;
   }
-  ObjectCacheManager* cache = ObjectCacheManager::Get();
-  if (!cache) {
+  HandleTable* table = HandleTable::Get();
+  if (!ObjectCacheManager::Get() || !table) {
     delete chore;
     return false;
   }
-  const ResourceAddress address(chore->mName.empty() ? UnnamedEmbeddedChoreName() : chore->mName);
-  HandleBase added = cache->AddObject(address, chore, GetTypeDescription<Chore>());
-  if (added.IsNull()) {
+  HandleBase added;
+  String address = chore->mName.empty() ? MadeUpEmbeddedChoreName(chore->mName) : chore->mName;
+  for (int32_t attempt = 0; attempt < 8; ++attempt) {
+    added = table->FindOrAddObject(ResourceAddress(address), chore, GetTypeDescription<Chore>());
+    if (added.IsNull() || added.GetHandleObjectInfo()->mpObject == chore) break;
+    added.Clear();
+    address = MadeUpEmbeddedChoreName(chore->mName);
+  }
+  if (added.IsNull() || added.GetHandleObjectInfo()->mpObject != chore) {
     delete chore;
     return false;
   }
-  if (HandleObjectInfo* info = added.GetHandleObjectInfo()) info->SetNonPurgable(true);
+  added.GetHandleObjectInfo()->SetNonPurgable(true);
   animation.mhChore = Handle<Chore>(added);
   return true;
 }

@@ -9,8 +9,10 @@
 // another type is reported as a script error. Without a sound system every
 // function does nothing and answers its empty result.
 //
-// Volumes: a volume or fade-in that is not a number keeps its default (1.0
-// and 0), for the Audio and Voice functions as for the Sound ones.
+// Volumes: the Sound and event functions take a volume or fade-in only when
+// it is a number (numeric text keeps the default, 1.0 and 0). The Audio and
+// Voice functions read numeric text as its number; anything else that is not
+// a number keeps the default there too, not 0.
 //
 // Waiting: the AndWait variants ask the sound system for the channel's play
 // report, so a sound that fails to play ends its controller, and the calling
@@ -64,8 +66,13 @@ const Symbol& ScriptOwner() {
   return kOwner;
 }
 
-// The number at index when there is one there (numeric text included), else the default.
+// The number at index when the value there is a number (not text), else the default.
 float OptionalNumber(lua_State* L, int index, float fallback) {
+  return lua_type(L, index) == LUA_TNUMBER ? static_cast<float>(lua_tonumber(L, index)) : fallback;
+}
+
+// The Audio and Voice functions' reading: numeric text counts as its number.
+float NumberOrDefault(lua_State* L, int index, float fallback) {
   return lua_isnumber(L, index) ? static_cast<float>(lua_tonumber(L, index)) : fallback;
 }
 
@@ -99,8 +106,9 @@ PlayArguments ReadSoundFileArguments(lua_State* L, Family family) {
   PlayArguments a;
   const int count = lua_gettop(L);
   a.mSound = GetHandleFromScriptArg<SoundData>(L, 1);
-  a.mParams.mVolume = OptionalNumber(L, 2, 1.0f);
-  if (family != Family::eVoice) a.mParams.mFadeIn = OptionalNumber(L, 3, 0.0f);
+  const auto number = family == Family::eSound ? &OptionalNumber : &NumberOrDefault;
+  a.mParams.mVolume = number(L, 2, 1.0f);
+  if (family != Family::eVoice) a.mParams.mFadeIn = number(L, 3, 0.0f);
   if (family == Family::eSound) {
     a.mParams.mpScene = count >= 4 ? GetSceneFromScriptArg(L, 4) : nullptr;
     // The play's own choice: the sound's stored setting is left alone.

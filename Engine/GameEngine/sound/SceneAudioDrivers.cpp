@@ -187,11 +187,13 @@ void SoundSystem::Implementation::CreateMusicController(SceneMusicRecord& record
     if (SoundSystem* system = SoundSystem::Get()) length = system->GetSoundEventLength(record.mResource.mEventName.mEventGuid);
   } else {
     const Handle<SoundData> sound(record.mResource.mHandle);
-    if (SoundData* data = sound.IsLoaded() ? sound.Get() : nullptr) length = data->GetCachedLength();
+    // Asks the audio thread (a blocking query) when the length is not known yet.
+    if (SoundData* data = sound.IsLoaded() ? sound.Get() : nullptr) length = data->GetLength(false);
     // Music streams; the choice belongs to this play, not to the shared sound data.
     source.mStream = 1;
   }
-  // A length the audio thread cannot tell yet plays on as a long sound.
+  // A length the audio thread cannot tell (no sound system, an unreadable
+  // file) plays on as a long sound.
   controller->SetLength(length > 0.0f ? length : kUnknownMusicLength);
   Symbol name = record.mSceneName;
   name.Concat(" - Music");

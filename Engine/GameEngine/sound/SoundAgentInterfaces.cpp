@@ -200,6 +200,12 @@ void SoundMusicInterface::SetPlay(bool play) {
   Publish(GetAudioResource());
 }
 
+// The defaults follow the music module's own key table: all seven keys, a
+// fade time of 0 and "Play", "Event is Looping" and "Don't Drift Across
+// Scene Loads" written as false. The sound key list gives a fade time of 1.0
+// and leaves those three keys out; the module's table is the one its key
+// callbacks and members start from (mfFadeTime 0, mbPlay false), so a file
+// written from it gives an agent the same music as an agent without it.
 bool SoundMusicInterface::WriteModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   PropertySet set;
   const SoundEventName<0> none;

@@ -1,6 +1,5 @@
 // The main-thread channel records: creation, the refresh from their source,
 // the per-frame change pass and the play messages.
-#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -76,11 +75,13 @@ SoundSystem::Implementation::Channel* SoundSystem::Implementation::FindChannel(i
 }
 
 void SoundSystem::Implementation::SetChannelEventParameter(Channel& channel, const Symbol& name, float value) {
-  // A new parameter always counts as changed, so its first value is sent even when it is 0.
+  // A new parameter always counts as changed, so its first value is sent even
+  // when it is 0. Otherwise only an equal value is no change (a NaN never is):
+  // unlike the channel's own settings, an event parameter has no tolerance,
+  // so a curve that moves slowly still reaches the audio thread.
   const auto [it, added] = channel.mParameters.try_emplace(name, value);
-  const bool changed = added || !(std::fabs(it->second - value) <= 1e-6f);
+  if (!added && it->second == value) return;
   it->second = value;
-  if (!changed) return;
   for (const Symbol& listed : channel.mChangedParameters) {
     if (listed == name) return;
   }

@@ -95,9 +95,9 @@ int32_t SoundData::OnAddToCache(void* pObj, MetaClassDescription* d, MetaMemberD
 }
 
 // A chore's sound track: the sound plays on the track's controller, inside
-// the track's blocks on the chore's clock (at once when it has none). A
-// voice line's request is named "/Voice" under the event system, else
-// after the chore's agent.
+// the track's blocks on the chore's clock (at once when it has none), for
+// the chore's agent. A voice line's request is named "/Voice" under the
+// event system, else after the chore's agent.
 int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDescription*, void* pContext) {
   auto* sound = static_cast<SoundData*>(pObj);
   auto* context = static_cast<AddToChoreContext*>(pContext);
@@ -111,8 +111,10 @@ int32_t SoundData::OnAddToChore(void* pObj, MetaClassDescription*, MetaMemberDes
   request.mResource = sound->mCacheEntry;
   request.mKind = SoundSystem::eAudioResource_SoundData;
   request.mbLanguage = voice;
+  // The chore's agent carries the sound when its settings play it in 3D.
+  Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
+  if (agent) request.mpAgent = agent;
   if (voice) {
-    Agent* agent = context->mpAgentInst ? context->mpAgentInst->GetAgent() : nullptr;
     request.mName = system->IsEventSystemActive() ? Symbol("/Voice") : agent ? agent->GetNameSymbol() : Symbol();
   }
   ScheduleChoreTrackSound(*system, request, *context);

@@ -65,6 +65,11 @@ bool VoiceData::HasValidPackets() const {
 
 // --- Decoding ----------------------------------------------------------------------------------
 
+// The decoder allocates and warns through the library's own functions: the
+// requests that would install the engine's allocation, free and warning
+// hooks (SPEEX_LIB_SET_ALLOC_FUNC and the others) are commented out of the
+// Speex 1.2.1 headers that Debian ships, so the library has no way to take
+// them.
 bool VoiceData::BeginDecode(SpeexBits* bits, void** decoder) {
   *decoder = nullptr;
   // The mode comes from the file: only the library's three modes index its list.

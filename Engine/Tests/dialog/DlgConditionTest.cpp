@@ -116,6 +116,10 @@ TEST_F(DlgConditionTest, DescriptionsListTheStoredMembers) {
   ASSERT_NE(duration, nullptr);
   EXPECT_STREQ(duration->FindEnumByValue(1)->mpEnumName, "eTimed");
   EXPECT_STREQ(duration->FindEnumByValue(2)->mpEnumName, "eIndefinitely");
+  ASSERT_NE(duration->mpEnumDescriptions, nullptr);
+  EXPECT_STREQ(duration->mpEnumDescriptions->mpEnumName, "eIndefinitely") << "listed first";
+  ASSERT_NE(duration->mpEnumDescriptions->mpNext, nullptr);
+  EXPECT_STREQ(duration->mpEnumDescriptions->mpNext->mpEnumName, "eTimed");
 }
 
 TEST_F(DlgConditionTest, KindsStartWithTheirDefaultsAndCastToTheCompleteObject) {

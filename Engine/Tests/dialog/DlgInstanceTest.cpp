@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "DlgRunTestSupport.h"
@@ -218,6 +219,50 @@ TEST_F(DlgInstanceTest, AJumpReplacesThePendingNodesWhichThenRunInTheirOwnDialog
   EXPECT_EQ(Updates(), (std::vector<std::string>{"update 10", "update 11", "update 12", "update 2"}))
       << "the target's chain in its dialog, then each pending node in its own dialog";
   EXPECT_EQ(CountOf("update 3"), 0);
+}
+
+// The run's own dialog has one node; the chain jumped to has six that
+// complete at once: all run in the one step.
+TEST_F(DlgInstanceTest, AChainInALargerDialogRunsWholeInOneStep) {
+  HeldRunDialog here(Table());
+  HeldRunDialog there(Table());
+  here.Step(1, 0, {3});
+  for (uint64_t id = 10; id < 16; ++id) there.Step(id, id == 15 ? 0 : id + 1, {3});
+  const Ptr<DlgInstance> run = Begin(here, 1);
+  run->JumpToNode(RunId(10), there.mHandle, DCArray<DlgStructs::DlgObjIDAndDlg>());
+  EXPECT_EQ(run->Update(), DlgInstance::eState_Finished);
+  EXPECT_EQ(Updates(), (std::vector<std::string>{"update 10", "update 11", "update 12", "update 13", "update 14",
+                                                 "update 15"}));
+}
+
+// Under the address sanitizer: a dialog the object cache owns is flushed
+// while a node of its run holds control. The run keeps it loaded to its
+// end; once the run is gone a flush frees it.
+TEST_F(DlgInstanceTest, AFlushWhileARunPlaysKeepsItsDialogUntilTheRunEnds) {
+  auto* dlg = new Dlg;
+  const Handle<Dlg> handle(Cache().AddObject(ResourceAddress(Symbol("flushed_run.dlog")), dlg, GetTypeDescription<Dlg>()));
+  ASSERT_EQ(handle.Get(), dlg);
+  for (const auto& [id, next, program] : {std::tuple{uint64_t{1}, uint64_t{2}, std::vector<int32_t>{2, 3}},
+                                          std::tuple{uint64_t{2}, uint64_t{0}, std::vector<int32_t>{3}}}) {
+    auto* node = new StepNode;
+    node->mDlgObjID = RunId(id);
+    node->mNext.mDlgObjID = next ? RunId(next) : DlgObjID::Null;
+    node->mProgram = program;
+    dlg->AddNode(node);
+  }
+  {
+    const Ptr<DlgInstance> run(new DlgInstance(
+        Ptr<DlgContext>(new DlgContext(handle, DlgContext::eModeRun, &mGenerator, Ptr<PropertySet>(&mState))),
+        Handle<Dlg>(), RunId(1)));
+    run->Start();
+    EXPECT_EQ(run->Update(), DlgInstance::eState_Running);
+    Cache().FlushAll();
+    EXPECT_TRUE(handle.IsLoadedFlag());
+    EXPECT_EQ(run->Update(), DlgInstance::eState_Finished);
+    EXPECT_EQ(Updates(), (std::vector<std::string>{"update 1", "update 1", "update 2"}));
+  }
+  Cache().FlushAll();
+  EXPECT_FALSE(handle.IsLoadedFlag());
 }
 
 TEST_F(DlgInstanceTest, TheNodeBudgetLimitsTheNodesMade) {

@@ -92,6 +92,32 @@ TEST_F(LegacyDialogRunTest, ASoloItemPlaysItsTimedTextAndEnds) {
   EXPECT_EQ(TakeEvents(), Strings{"end " + std::to_string(id)});
 }
 
+// Under the address sanitizer: the object cache is flushed while the
+// dialog's enter item plays. The running dialog keeps its resource to its
+// end; once it has ended a flush frees it.
+TEST_F(LegacyDialogRunTest, AFlushWhileADialogRunsKeepsItsResourceUntilItEnds) {
+  DialogItem* hello = Item("Hello");
+  DialogItem* bye = Item("Bye");
+  mpRes->GetResExchange(bye->mExchanges[0])->mExitTrigger = 2;
+  Dialog("inn", {Branch("start", {bye}, {hello})});
+  const int32_t id = Run("inn");
+  Frame();
+  DialogInstance* instance = DialogManager::GetInstance(id);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->GetActiveItemInstance(), nullptr) << "the enter item plays";
+  Cache().FlushAll();
+  EXPECT_TRUE(mhRes.IsLoadedFlag());
+
+  ASSERT_TRUE(FramesUntil([&] { return instance->GetNumChoices() > 0; }));
+  instance->SelectChoice(0);
+  Cache().FlushAll();
+  ASSERT_TRUE(FramesUntil([&] { return DialogManager::GetInstance(id) == nullptr; }));
+  EXPECT_EQ(TakeEvents().back(), "end " + std::to_string(id));
+  Cache().FlushAll();
+  EXPECT_FALSE(mhRes.IsLoadedFlag()) << "an ended dialog holds nothing";
+  mpRes = nullptr;
+}
+
 // Under the address sanitizer: the new-choice callback stops the dialog
 // while the branch is laying out its choices.
 int32_t gStoppedByChoice = -1;

@@ -363,6 +363,42 @@ TEST_F(LegacyElementInstanceTest, ABranchPoppedDuringAStepGivesBackItsChoreBefor
   EXPECT_EQ(run->mBGChores[name].mPriorityStack.GetSize(), 1);
 }
 
+// Items A and B share background chore X (behaviour bit 4 off). B is
+// chosen while A plays: A gives X back before B begins, so B requests X
+// afresh and owns it; when B ends X stops. Were A's request kept, B would
+// find X playing, request nothing, and X would play on after B for nobody.
+// A branch set while A plays gives X back at once likewise.
+TEST_F(LegacyElementInstanceTest, AnItemReplacedBeforeItsEndGivesBackItsChoreBeforeTheNextBegins) {
+  DialogManager::mBehaviorFlags = 0;
+  const Handle<Chore> chore = AddChore("item.chore");
+  const Symbol name("item.chore");
+  DialogItem* a = Item("a", {"hello"});
+  a->mhBackgroundChore = chore;
+  DialogItem* b = Item("b", {"there"});
+  b->mhBackgroundChore = chore;
+  DialogInstance* run = Running();
+  DialogDialogInstance dialog(Dialog("talk", {Branch("start", {a, b}), Branch("other", {Item("c", {"c"})})}),
+                              String(), run->GetID(), -998, String());
+  dialog.Continue();
+  DialogBranchInstance* branch = dialog.GetActiveBranchInstance();
+  ASSERT_EQ(ChoiceNames(*branch), (std::vector<std::string>{"a", "b"}));
+  branch->SelectChoice(0);
+  ASSERT_TRUE(branch->GetItemInstance()->mbOwnsBGChore);
+
+  branch->SelectChoice(1);
+  ASSERT_NE(branch->GetItemInstance(), nullptr);
+  EXPECT_TRUE(branch->GetItemInstance()->mbOwnsBGChore) << "requested afresh by the item that replaced A";
+  ASSERT_TRUE(run->HasBGChore(name));
+  EXPECT_EQ(run->mBGChores[name].mPriorityStack.GetSize(), 1);
+  FinishLine(dialog);
+  EXPECT_FALSE(run->HasBGChore(name)) << "B's end popped the only request";
+
+  dialog.GetActiveBranchInstance()->SelectChoice(0);
+  ASSERT_TRUE(run->HasBGChore(name));
+  dialog.SetBranch(String("other"));
+  EXPECT_FALSE(run->HasBGChore(name)) << "the item left with its branch";
+}
+
 TEST_F(LegacyElementInstanceTest, ALineThatEndsAfterItsDialogStoppedEndsTheDialog) {
   DialogItem* bye = Item("bye", {"bye"});
   DialogBranch* start = Branch("start", {Item("talk", {"talk"})}, {}, {bye});

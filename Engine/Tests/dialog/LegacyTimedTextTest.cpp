@@ -188,6 +188,37 @@ TEST_F(LegacyTimedTextTest, InChoreModeAGeneratedChorePlaysAndItsEndFinishesTheT
   EXPECT_TRUE(text.IsFinished());
 }
 
+// Without a chore to play the first step ends the line at once.
+TEST_F(LegacyTimedTextTest, InChoreModeATextWithoutAChoreFinishesAtItsFirstStep) {
+  TimedText::sTimedTextFlags = TimedText::eUseCreateChores;
+  TimedText& text = Text(Ptr<DialogExchange>());
+  EXPECT_FALSE(text.mpChoreController);
+  EXPECT_TRUE(text.mbStepDue);
+  text.Update();
+  EXPECT_TRUE(text.IsFinished());
+}
+
+// The game's database changes while a text shows its first line, and the
+// cache is flushed: the text keeps the database its lines came from, times
+// its next line from it, and lets it go once that last line is shown, so
+// that the next flush frees it.
+TEST_F(LegacyTimedTextTest, ALanguageChangeAndAFlushLeaveARunningTextItsLines) {
+  Lines({"First line.", "Second line, a bit longer."});  // 26 bytes: 1.95 s
+  const Handle<LanguageDatabase> first = LanguageDatabase::GetGameLangDB();
+  TimedText& text = Text(ExchangeOf({1, 2}));
+  text.Update();
+  Lines({"Erste.", "Zweite."});
+  Cache().FlushAll();
+  EXPECT_TRUE(first.IsLoadedFlag()) << "kept for the line not yet shown";
+  EndLine(text);
+  EXPECT_NEAR(text.mpController->mLength, 1.95f, 1e-5f);
+  EXPECT_FALSE(text.IsFinished());
+  Cache().FlushAll();
+  EXPECT_FALSE(first.IsLoadedFlag()) << "every line shown: nothing keeps it";
+  EndLine(text);
+  EXPECT_TRUE(text.IsFinished());
+}
+
 // --- The interface ------------------------------------------------------------------------------
 
 TEST_F(LegacyTimedTextTest, BeginAndEndFunctionsReplaceOthersAddUp) {

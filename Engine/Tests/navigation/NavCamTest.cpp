@@ -167,7 +167,7 @@ TEST_F(NavCamTest, ACopyHoldsTheDescribedValuesAndIsBoundToNothing) {
   alignas(NavCam) unsigned char storage[sizeof(NavCam)];
   d->CopyConstruct(storage, source);
   NavCam* copy = reinterpret_cast<NavCam*>(storage);
-  EXPECT_EQ(copy->mpAgent.get(), cam);
+  EXPECT_EQ(copy->mpAgent.get(), nullptr) << "the agent pointer holds no count: a copy leaves it out";
   EXPECT_EQ(copy->mpTarget.Get(), target.get());
   EXPECT_TRUE(copy->mHomePos == Vector3(1, 2, 3));
   EXPECT_FLOAT_EQ(copy->mDampenValue, 7.5f);
@@ -176,8 +176,11 @@ TEST_F(NavCamTest, ACopyHoldsTheDescribedValuesAndIsBoundToNothing) {
   EXPECT_FALSE(copy->mpController) << "a copy binds nothing";
   EXPECT_EQ(copy->mpCamera, nullptr);
   copy->Update();  // inert without a controller
-  d->Destroy(copy);
   EXPECT_EQ(source->mpTarget.Get(), target.get());
+  // The copy outlives the camera agent: it updates and goes without it.
+  mScene.DeleteAgentNow(Symbol("cam"));
+  NavCam::UpdateAll();
+  d->Destroy(copy);
 }
 
 // A look-at camera jumps to its target at first, follows it when it leaves
@@ -297,6 +300,47 @@ TEST_F(NavCamTest, AChoreCameraAnimationPlaysTheCameraAgentsTracks) {
   EXPECT_EQ(navCam->mpAnimation, nullptr);
   EXPECT_FLOAT_EQ(navCam->mpFovValue->mContribution, 0.0f);
   EXPECT_TRUE(navCam->mbMoving);
+}
+
+// A chore camera animation plays on across a flush of the object cache (the
+// camera holds its chore); once the camera lets it go, a flush frees it.
+TEST_F(NavCamTest, AChoreCameraAnimationPlaysOnAcrossAFlush) {
+  RegisterEngineTypes();
+  InstallAnimationChoreHooks();
+  auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
+  std::string fileName, error;
+  ASSERT_TRUE(ChoreDescription::Parse("chore pan.chore\nlength 2\nagent cam\ntrack own agent\n"
+                                      "mover 0=0,0,0,1|0,0,0 2=0,0,0,1|4,0,0\n",
+                                      *chore, fileName, error))
+      << error;
+  ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("pan.chore")), chore, GetTypeDescription<Chore>());
+  AnimOrChore pan;
+  pan.mhChore = Handle<Chore>(ResourceAddress(Symbol("pan.chore")));
+
+  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  NavCam* navCam = NavCamOf(cam);
+  ASSERT_NE(navCam, nullptr);
+  NavCam::EnumMode mode;
+  mode.mVal = NavCam::EnumMode::eAnimation_Time;
+  SetAgentKey<NavCam::EnumMode>(cam, "NavCam - Mode", mode);
+  navCam->SetAnimation(pan);
+  pan.Clear();
+  ASSERT_NE(navCam->mpAnimation, nullptr);
+
+  ObjectCacheManager::Get()->FlushAll();
+  for (const float time : {0.5f, 1.0f}) {
+    SetAgentKey<float>(cam, "NavCam - Animation Time", time);
+    navCam->Settle(true);
+    NavCam::UpdateAll();
+    EXPECT_TRUE(navCam->mpTransformValue->mValue.mTrans.IsEquivalent(Vector3(2.0f * time, 0, 0)))
+        << navCam->mpTransformValue->mValue.mTrans.x;
+  }
+  EXPECT_TRUE(ObjectCacheManager::Get()->HasObject(ResourceAddress(Symbol("pan.chore"))));
+
+  AnimOrChore none;
+  navCam->SetAnimation(none);
+  ObjectCacheManager::Get()->FlushAll();
+  EXPECT_FALSE(ObjectCacheManager::Get()->HasObject(ResourceAddress(Symbol("pan.chore")))) << "nothing holds it";
 }
 
 // The time search over a camera that slides along x looking along +z.

@@ -192,6 +192,27 @@ TEST_F(PathMoverTest, TheForwardSpeedIsTheStrideUnderTheMoversOwnController) {
   EXPECT_NEAR(mover->mDistanceAlongPath, 0.6f + 0.05f, 1e-5f);
 }
 
+// The game flushes its object cache in the middle of a walk: the walk goes
+// on at its animation's stride to the path's end, and its controller ends.
+TEST_F(PathMoverTest, AWalkGoesOnAcrossAFlush) {
+  SetForwardAnimation(2.0f);
+  PathMover* mover = PathMover::GetOrCreate(mWalker.get());
+  ASSERT_NE(mover, nullptr);
+  mover->SetAgent(mWalker);
+  const Ptr<PC> walk = mover->PathTo(Vector3(15.5f, 0.0f, 1.5f));
+  ASSERT_TRUE(walk);
+  mover->StepWith(0.1f);
+  Cache().FlushAll();
+  for (int32_t frame = 0; frame < 3; ++frame) {
+    mover->StepWith(0.1f);
+    EXPECT_FLOAT_EQ(mover->mSpeed, 2.0f) << "frame " << frame;
+  }
+  for (int32_t frame = 0; frame < 200 && mover->GetPath(); ++frame) mover->StepWith(0.1f);
+  EXPECT_EQ(mover->GetPath(), nullptr) << "the walk reached its end";
+  EXPECT_TRUE(walk->HasFlag(PC::eFinished));
+  EXPECT_TRUE(mScene.mhWalkBoxes.IsLoaded()) << "the scene's walk boxes stay";
+}
+
 // An agent whose walk animation has no forward motion walks at 1 unit per
 // second of scaled time.
 TEST_F(PathMoverTest, WithoutAForwardMotionTheSpeedIsOne) {

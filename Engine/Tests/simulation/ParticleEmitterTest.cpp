@@ -88,6 +88,7 @@ TEST_F(ParticleEmitterTest, OnlyAgentsOfTheModuleGetAnEmitterFilledFromTheirKeys
 // The reflection copies of an emitter and an affector carry their settings
 // and join nothing: no set, no bucket, no state, no group.
 TEST_F(ParticleEmitterTest, ReflectionCopiesCarryTheSettingsAndJoinNothing) {
+  mScene.AddAgent(String("wind"), mAffectorModule);
   AddAgent("fountain", mEmitterModule);
   ParticleEmitter* e = Emitter("fountain");
   ASSERT_NE(e, nullptr);
@@ -124,6 +125,14 @@ TEST_F(ParticleEmitterTest, ReflectionCopiesCarryTheSettingsAndJoinNothing) {
   EXPECT_EQ(affector->GetSet(), nullptr);
   affectorType->Destroy(affector);
   source.Detach();
+  // A copy of an agent's affector does not keep the agent's uncounted
+  // pointer, so it can outlive the agent.
+  ParticleAffector* attached = Affector("wind");
+  ASSERT_NE(attached, nullptr);
+  alignas(ParticleAffector) unsigned char orphanCopy[sizeof(ParticleAffector)];
+  affectorType->CopyConstruct(orphanCopy, attached);
+  mScene.DeleteAgentNow(Symbol("wind"));
+  affectorType->Destroy(reinterpret_cast<ParticleAffector*>(orphanCopy));
 
   for (MetaClassDescription* record : {GetTypeDescription<ParticleAttractorParams>(),
                                        GetTypeDescription<ParticleKillPlaneParams>(),

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "ParticleDescription.h"
 #include "meta/MetaSerialize.h"
@@ -137,6 +138,56 @@ TEST_F(ParticleResourcesTest, EmbeddedChoresArePinnedAndUnnamedOnesKeptApart) {
   first.reset();
   EXPECT_NE(second.mAnimations[0].mhChore.Get(), nullptr);
   EXPECT_TRUE(secondChore->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
+}
+
+// Embedded chores that carry one name get a record each: neither replaces
+// the other (nor a chore the cache already holds under that name), each
+// properties object pins only its own, and each is freed with it.
+TEST_F(ParticleResourcesTest, EmbeddedChoresOfOneNameKeepRecordsOfTheirOwn) {
+  auto* held = new Chore;
+  const Handle<Chore> existing(
+      ObjectCacheManager::Get()->AddObject(ResourceAddress("smoke.chore"), held, GetTypeDescription<Chore>()));
+  ParticleProperties source;
+  ParticleProperties::Animation a;
+  a.mDataFlags.Set(ParticleProperties::Animation::kDataChore);
+  auto* named = new Chore;
+  named->mName = "smoke.chore";
+  a.mhChore = Handle<Chore>(
+      ObjectCacheManager::Get()->AddObject(ResourceAddress("source.chore"), named, GetTypeDescription<Chore>()));
+  source.mAnimations.Add(a);
+  source.mAnimations.Add(a);  // two animations of one resource, one name
+  Bytes bytes = Write(source);
+
+  auto first = std::make_unique<ParticleProperties>();
+  ParticleProperties second;
+  ASSERT_EQ(Read(bytes, *first), 1);
+  ASSERT_EQ(Read(bytes, second), 1);
+  EXPECT_EQ(existing.Get(), held) << "the cache's own chore of that name stays";
+  std::vector<HandleObjectInfo*> records;
+  std::vector<Chore*> chores;
+  for (ParticleProperties* p : {first.get(), &second}) {
+    for (ParticleProperties::Animation& animation : p->mAnimations) {
+      records.push_back(animation.mhChore.GetHandleObjectInfo());
+      chores.push_back(animation.mhChore.Get());
+    }
+  }
+  for (size_t i = 0; i < records.size(); ++i) {
+    ASSERT_NE(records[i], nullptr);
+    EXPECT_NE(chores[i], held);
+    EXPECT_TRUE(records[i]->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
+    for (size_t j = 0; j < i; ++j) {
+      EXPECT_NE(records[i], records[j]);
+      EXPECT_NE(chores[i], chores[j]);
+    }
+  }
+
+  first.reset();
+  for (ParticleProperties::Animation& animation : second.mAnimations) {
+    EXPECT_NE(animation.mhChore.Get(), nullptr);
+    EXPECT_TRUE(animation.mhChore.GetHandleObjectInfo()->GetFlags() & HandleObjectInfo::eFlag_NonPurgable);
+  }
+  ObjectCacheManager::Get()->FlushAll();
+  EXPECT_NE(second.mAnimations[0].mhChore.Get(), nullptr) << "still pinned";
 }
 
 TEST_F(ParticleResourcesTest, DamagedCountsFailTheRead) {

@@ -138,12 +138,14 @@ TEST_F(LuaSoundTest, PlayFunctionsPassTheirArguments) {
       {"SoundPlay('a')", 1.0f, 0, "", false, false, true},
       {"SoundPlay('a', nil)", 1.0f, 0, "", false, false, true},
       {"SoundPlay('a', 'loud', 'slow')", 1.0f, 0, "", false, false, true},
+      {"SoundPlay('a', '0.5', '2')", 1.0f, 0, "", false, false, true},
       {"SoundPlay('a.wav', 0.5, 2)", 0.5f, 0, "", false, true, true},
       {"SoundPlay('a', nil, nil, nil, true, 'theme')", 1.0f, 1, "theme", false, false, true},
       {"SoundPlay('a', 0.25, 0, nil, false)", 0.25f, 0, "", false, false, true},
       {"AudioPlay('a')", 1.0f, -1, "", false, false, false},
       {"AudioPlay('a', nil)", 1.0f, -1, "", false, false, false},
       {"AudioPlay('a', 0.25, 1)", 0.25f, -1, "", false, true, false},
+      {"AudioPlay('a', '0.5', '2')", 0.5f, -1, "", false, true, false},
       {"VoicePlay('a', 0.5, true)", 0.5f, -1, "", true, false, false},
       {"VoicePlay('a', nil, false)", 1.0f, -1, "", false, false, false},
       {"VoicePlay('a', 1, 5)", 1.0f, -1, "", true, false, false},
@@ -163,6 +165,20 @@ TEST_F(LuaSoundTest, PlayFunctionsPassTheirArguments) {
     EXPECT_EQ(controller->HasFlag(PC::eVoice), row.mbVoice);
     EXPECT_EQ(controller->mFadeDuration > 0.0f, row.mbFading);
     EXPECT_EQ(Eval("ControllerGetLength(c)"), "2");
+    Run("ControllerKill(c); c = nil");
+  }
+  // An event's volume and fade-in are numbers only: numeric text keeps the defaults.
+  const struct {
+    const char* mpLua;
+    bool mbNumbers;
+  } events[] = {{"SoundPlayEventByGuid('{e}', '0.5', '2')", false}, {"SoundPlayEventByGuid('{e}', 0.5, 2)", true}};
+  for (const auto& [lua, numbers] : events) {
+    SCOPED_TRACE(lua);
+    Run((std::string("c = ") + lua).c_str());
+    ASSERT_EQ(Eval("type(c)"), "table");
+    PC* controller = Newest()->mpController.get();
+    EXPECT_FLOAT_EQ(numbers ? controller->mFadeTo : controller->mContribution, numbers ? 0.5f : 1.0f);
+    EXPECT_EQ(controller->mFadeDuration > 0.0f, numbers);
     Run("ControllerKill(c); c = nil");
   }
   // A sound's stored stream setting is not what a play without the flag changes.

@@ -290,6 +290,50 @@ TEST_F(SceneAudioTest, AmbiencePausesWhileItsScenesTimeStandsStill) {
   EXPECT_TRUE(Impl().mSceneAmbience.mRecords.empty());
 }
 
+// The scene's music and ambience play sound files from the game's folders.
+// A flush of the object cache while they play restarts neither; when they
+// stop, their records go with their channels.
+TEST_F(SceneAudioTest, MusicAndAmbiencePlayOnAcrossAFlush) {
+  AddFolder("audio", {"theme.wav", "wind.wav"});
+  Handle<SoundData> theme, wind;
+  theme.SetObject(Symbol("theme.wav"));
+  wind.SetObject(Symbol("wind.wav"));
+  Ptr<Agent> band = MakeModuleAgent("Band", eModule_SoundMusicInterface);
+  Set(band, SoundKeys::kMusicWavFilename, theme);
+  Set(band, SoundKeys::kMusicPlay, true);
+  Ptr<Agent> air = MakeModuleAgent("Air", eModule_SoundAmbienceInterface);
+  Set(air, SoundKeys::kAmbienceWavFilename, wind);
+  Set(air, SoundKeys::kAmbiencePlay, true);
+  theme.Clear();
+  wind.Clear();
+  std::vector<Message> plays = OfKind(mSound->Frame(), SoundMessageKind::kPlaySoundData);
+  ASSERT_EQ(plays.size(), 2u);
+
+  Cache().FlushAll();
+  for (int32_t i = 0; i < 3; ++i) {
+    const std::vector<Message> sent = mSound->Frame();
+    EXPECT_TRUE(OfKind(sent, SoundMessageKind::kPlaySoundData).empty()) << "nothing restarts";
+    EXPECT_TRUE(OfKind(sent, SoundMessageKind::kStopChannel).empty());
+  }
+  ASSERT_EQ(Impl().mSceneMusic.mRecords.size(), 1u);
+  ASSERT_EQ(Impl().mSceneAmbience.mRecords.size(), 1u);
+  EXPECT_NE(Impl().mSceneMusic.mRecords[0].mpController, nullptr);
+
+  Set(band, SoundKeys::kMusicPlay, false);
+  Set(air, SoundKeys::kAmbiencePlay, false);
+  const std::vector<Message> stops = OfKind(mSound->Frame(), SoundMessageKind::kStopChannel);
+  ASSERT_EQ(stops.size(), 2u);
+  Cache().FlushAll();
+  for (const Message& stop : stops) {
+    Stopped(stop.As<SoundMsgStopChannel>().mChannelId);
+    mSound->Frame();
+  }
+  mSound->Frame();
+  EXPECT_TRUE(Impl().mChannelRecords.empty());
+  EXPECT_TRUE(Impl().mSceneAmbience.mRecords.empty() || Impl().mSceneAmbience.mRecords[0].mChannelId < 0);
+  EXPECT_TRUE(Impl().mSceneMusic.mRecords.empty() || Impl().mSceneMusic.mRecords[0].mChannelId < 0);
+}
+
 TEST_F(SceneAudioTest, TheListenerFollowsItsAgentAndGlidesOverLongJumps) {
   Ptr<Agent> ears = MakeModuleAgent("Ears", eModule_SoundListenerInterface);
   Ptr<Agent> camera = MakeAgent("Head");

@@ -214,6 +214,21 @@ TEST_F(SoundSystemTest, ANewEventParameterAlwaysCountsAsChanged) {
   EXPECT_TRUE(mSound->Frame().empty()) << "the same value again is no change";
 }
 
+// Any change of an event parameter is sent, however small: a slow curve that
+// moves by less than a millionth a frame still reaches the audio thread.
+TEST_F(SoundSystemTest, EveryChangeOfAnEventParameterIsSent) {
+  const SoundSystem::PlayResult r = PlayStarted("a.wav");
+  System().SetChannelEventParameter(r.mChannelId, Symbol("wind"), 0.0f);
+  mSound->Frame();
+  for (const float value : {5e-7f, 1e-6f, 1.5e-6f, 1.5e-6f + 1e-7f}) {
+    SCOPED_TRACE(value);
+    System().SetChannelEventParameter(r.mChannelId, Symbol("wind"), value);
+    const std::vector<Message> sent = OfKind(mSound->Frame(), Kind::kChangeChannelEventParameter);
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].As<SoundMsgChangeChannelEventParameter>().mValue, value);
+  }
+}
+
 // Posting stops while a loading call is active and resumes in the third frame after it.
 TEST_F(SoundSystemTest, PostingResumesInTheThirdFrameAfterALoadingCall) {
   System().Play(SoundSystem::AudioResource(Sound("a.wav", 2.0f)), SoundSystem::PlayParams());

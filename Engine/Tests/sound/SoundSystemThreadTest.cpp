@@ -13,6 +13,7 @@
 #include "AudioPlayTestSupport.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "scene/Scene.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
 #include "sound/SoundMessageRequest.h"
@@ -79,6 +80,29 @@ TEST_F(SoundSystemOnThread, AControllerKilledWhileItsChannelOpensEndsIt) {
     }
     return Impl().mScheduled.empty();
   })) << "every channel reported stopped and every playback gone";
+}
+
+// A scene's music whose length nobody has asked yet: its controller takes
+// the length the audio thread gives for the file, not a stand-in.
+TEST_F(SoundSystemOnThread, MusicOfUnknownLengthAsksTheAudioThread) {
+  Scene scene;
+  scene.mName = "room";
+  scene.mbActive = true;
+  Scene::GetSceneList().InsertBefore(nullptr, &scene);
+  Handle<SoundData> sound;
+  sound.SetObject(Symbol("loop.wav"));
+  ASSERT_TRUE(sound.IsLoaded());
+  ASSERT_LT(sound->GetCachedLength(), 0.0f) << "not asked yet";
+  System().SetSceneMusic(&scene, SoundSystem::AudioResource(sound), 1.0f);
+  const auto& records = Impl().mSceneMusic.mRecords;
+  EXPECT_TRUE(FramesUntil([&] { return !records.empty() && records[0].mpController; }));
+  const float length = sound->GetLength(true);
+  EXPECT_GT(length, 0.0f);
+  ASSERT_FALSE(records.empty());
+  ASSERT_TRUE(records[0].mpController);
+  EXPECT_FLOAT_EQ(records[0].mpController->mLength, length);
+  System().SetSceneMusic(&scene, SoundSystem::AudioResource(), 1.0f);
+  Scene::GetSceneList().Remove(&scene);
 }
 
 TEST_F(SoundSystemOnThread, TheSystemGoesWith128ChannelsPlaying) {

@@ -82,6 +82,19 @@ TEST_F(LangResDatabaseTest, DependantsAreThoseOfTheAliasLine) {
             eMetaOpResult_Succeeded);
 }
 
+// A voice the line names is loaded with the line, not when it first plays;
+// the voice its id would derive is not asked.
+TEST_F(LangResDatabaseTest, DependantsLoadTheVoiceTheLineNames) {
+  AddFolder("voices", {"hello.wav", "15.wav"});
+  LanguageRes& line = AddLine(15, "");
+  line.mhVoiceData = Handle<SoundData>(ResourceAddress(Symbol("hello.wav")));
+  EXPECT_EQ(Meta::PerformOperation(&line, GetTypeDescription<LanguageRes>(), nullptr, eMetaOp_LoadDependantResources,
+                                   nullptr),
+            eMetaOpResult_Succeeded);
+  EXPECT_TRUE(line.mhVoiceData.IsLoadedFlag());
+  EXPECT_FALSE(Handle<SoundData>(ResourceAddress(Symbol("15.wav"))).IsLoadedFlag());
+}
+
 // A handle names the database's line; the line keeps the cache record while
 // attached and lets go of it when the database drops the line.
 TEST_F(LangResDatabaseTest, HandlesLoadTheDatabasesLineByName) {

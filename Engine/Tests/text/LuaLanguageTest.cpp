@@ -240,6 +240,54 @@ TEST_F(LuaLanguageTest, LanguageFunctionsReadTheGameDatabase) {
   EXPECT_EQ(database->mLanguageResources.size(), 3u) << "adding a line makes none";
 }
 
+// A script keeps a line's table while the game's database changes and a
+// flush frees the old one: the table no longer reaches the line.
+TEST_F(LuaLanguageTest, ALineTableOutlivesItsDatabase) {
+  PutGameDatabase();
+  LanguageDatabase french;
+  french.mName = "French.langdb";
+  langdbtest::AddLine(french, langdbtest::Line(7, "GARDE", "Qui va la ?"));
+  mpFolder->Put("French.langdb", langdbtest::DatabaseFile(french));
+  ScriptManager::DoString(String("LanguageSetDatabase('English') Line = LanguageGetResource('English', 7)"));
+  const Handle<LanguageDatabase> english = LanguageDatabase::GetGameLangDB();
+  ASSERT_EQ(Eval("type(Line)"), "1:\"table\"");
+  ScriptManager::DoString(String("LanguageSetDatabase('French')"));
+  Cache().FlushAll();
+  ASSERT_FALSE(english.IsLoadedFlag()) << "the old database was freed";
+  EXPECT_EQ(Eval("tostring(Line)"), "1:\"\"unknown script object\"\"");
+  ScriptManager::CollectGarbage(1);
+  EXPECT_EQ(Eval("type(LanguageGetResource('French', 7))"), "1:\"table\"");
+}
+
+// Under the address sanitizer: a subtitle shows a line of the game's
+// database when the database changes and a flush frees the old one. The
+// subtitle reads its line again by name, from the game's database of the
+// moment, until its controller ends it.
+TEST_F(LuaLanguageTest, ASubtitleReadsItsLineAgainAfterItsDatabaseIsFreed) {
+  PutGameDatabase();
+  LanguageDatabase french;
+  french.mName = "French.langdb";
+  langdbtest::AddLine(french, langdbtest::Line(7, "GARDE", "Qui va la ?"));
+  mpFolder->Put("French.langdb", langdbtest::DatabaseFile(french));
+  LanguageDatabase::SetGameLangDB(String("English.langdb"));
+  const Handle<LanguageDatabase> english = LanguageDatabase::GetGameLangDB();
+  Ptr<PC> controller(new PC());
+  controller->SetLength(2.0f);
+  mControllers.push_back(controller);
+  mSubtitles.push_back(std::make_unique<Subtitle>());
+  Subtitle& subtitle = *mSubtitles.back();
+  subtitle.DisplayLanguageResource(controller, Handle<LanguageResource>(ResourceAddress(Symbol("7.langres"))));
+  EXPECT_STREQ(subtitle.GetLineText().c_str(), "[loud] Who goes there?");
+
+  LanguageDatabase::SetGameLangDB(String("French.langdb"));
+  Cache().FlushAll();
+  ASSERT_FALSE(english.IsLoadedFlag());
+  EXPECT_STREQ(subtitle.GetLineText().c_str(), "Qui va la ?");
+  EXPECT_STREQ(subtitle.GetLinePrefix().c_str(), "GARDE");
+  controller->End();
+  EXPECT_FALSE(subtitle.GetController()) << "the controller's end ended the display";
+}
+
 TEST_F(LuaLanguageTest, PhonemeTableAddAnimationStoresAnimationsAndChoresOnly) {
   auto* table = new PhonemeTable();
   Cache().AddObject(ResourceAddress(Symbol("mouth.ptable")), table, GetTypeDescription<PhonemeTable>());

@@ -94,6 +94,9 @@ int32_t DlgConditionSet::OnSerialize(void* pObj, MetaClassDescription*, MetaMemb
   MetaClassDescription* symbolType = ::GetTypeDescription<Symbol>();
 
   if (stream.GetMode() != MetaStream::eMode_Read) {
+    // A condition that fails to write is reported, not passed over: the
+    // written set could not be read back, and its caller must not keep a
+    // file that claims success.
     int32_t count = set.mConditions.GetSize();
     stream.SerializeInt32(&count);
     int32_t result = eMetaOpResult_Succeeded;

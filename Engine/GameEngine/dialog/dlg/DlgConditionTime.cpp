@@ -19,8 +19,9 @@ void MetaBuilder<DlgConditionTime>::BuildTypeDescription(MetaClassDescription& d
   members.AddBase<DlgCondition>("Baseclass_DlgCondition");
   MetaMemberDescription& duration =
       members.Add("mDurationClass", &DlgConditionTime::mDurationClass, eMetaMemberFlag_EnumInt);
+  // Each value goes in front of the list: added last, listed first.
   MetaEnumList(duration, sDurations)
-      .Add("eIndefinitely", DlgConditionTime::eIndefinitely)
-      .Add("eTimed", DlgConditionTime::eTimed);
+      .Add("eTimed", DlgConditionTime::eTimed)
+      .Add("eIndefinitely", DlgConditionTime::eIndefinitely);
   members.Add("mSeconds", &DlgConditionTime::mSeconds);
 }

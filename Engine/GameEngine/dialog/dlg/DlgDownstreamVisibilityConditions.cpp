@@ -48,6 +48,9 @@ bool DlgDownstreamVisibilityConditions::Evaluate(DlgContext* context, int32_t* b
                                                  const DlgChild* child) const {
   if (mNodeTypeFlags.mFlags == 0) return true;
   DlgManager* manager = DlgManager::Get();
+  // A child without its node still searches from the child's chain: the
+  // child names its own place in the dialog. (A child dies with its node,
+  // so the engine never asks that way.)
   if (!context || !context->mhDlg.IsLoaded() || (!node && !child) || !manager) return false;
   DlgNodeCriteria criteria;
   criteria.mTestType.mVal = DlgNodeCriteria::EnumTestT::eRequired;

@@ -1,6 +1,9 @@
 // One run of a node dialog (DlgInstance.h).
 #include "dialog/dlg/DlgInstance.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "dialog/dlg/Dlg.h"
 #include "dialog/dlg/DlgContextVisitor.h"
 #include "dialog/dlg/DlgExecutor.h"
@@ -124,15 +127,23 @@ int32_t DlgInstance::StopAfterCompletion() {
 int32_t DlgInstance::Update() {
   VisitOnce();
   // Nodes that complete at once are passed in the same step; a chain that
-  // keeps doing so for longer than the dialog has nodes (a loop of links)
-  // gives the frame up instead of holding the main thread.
+  // keeps doing so for longer than its dialogs have nodes (a loop of links)
+  // gives the frame up instead of holding the main thread. The bound grows
+  // by each dialog the step reaches, so a chain in a larger dialog than the
+  // run's (after a jump, a choice or a pending node) still runs whole.
   int32_t nodesLeft = NodeStepBound();
+  std::vector<const Dlg*> counted{mhDlg.Get()};
   for (;;) {
     if (!mpCurrentNodeInstance) {
       mState = eState_Finished;
       const int32_t id = miUniqueID;
       mEndCallbacks.CallInt32(&id);
       return mState;
+    }
+    const Dlg* nodeDialog = mpCurrentNodeInstance->mhDlg.IsNull() ? mhDlg.Get() : mpCurrentNodeInstance->mhDlg.Get();
+    if (nodeDialog && std::find(counted.begin(), counted.end(), nodeDialog) == counted.end()) {
+      counted.push_back(nodeDialog);
+      nodesLeft += nodeDialog->GetNumNodes();
     }
     if (nodesLeft-- <= 0) {
       mState = eState_Running;

@@ -11,7 +11,11 @@ namespace {
 
 constexpr int32_t kMetaOpVisCondNothing = 4;  // registered; does nothing
 
-// The first failure of two results (2 counts as success).
+// The first failure of two results (2 counts as success). Serialising,
+// post-serialising and folding the CRC report a failure of the rule as well
+// as one of the four members: a rule that could not be read or written
+// leaves the dialog short of its visibility test, and answering success
+// would hide that from the caller, which then keeps a damaged dialog.
 int32_t FirstVisCondFailure(int32_t first, int32_t second) {
   if (!Meta::IsSuccess(first)) return first;
   if (!Meta::IsSuccess(second)) return second;

@@ -38,11 +38,15 @@ DialogBranchInstance::~DialogBranchInstance() {
   DeleteItemInstance();
 }
 
+// An item normally pops its background chore at its end. One deleted before
+// its end (a branch popped or set, a choice selected while it plays) pops it
+// here instead: otherwise its request would stay on the dialog's stack,
+// popped by nobody, and the chore would play on, at the item's priority,
+// until the whole dialog ends. It is popped at once, before anything else
+// starts, even when the item's memory waits for a running step.
 void DialogBranchInstance::DeleteItemInstance() {
   DialogItemInstance* item = mpItemInstance;
   mpItemInstance = nullptr;
-  // Its background chore is popped at once, in the order a deletion pops
-  // it, even when its memory waits for a running step.
   if (item) item->StopBGChore();
   DialogRunScope::Delete(item);
 }
@@ -200,10 +204,10 @@ void DialogBranchInstance::LeaveForJump() {
 
 void DialogBranchInstance::PlayItem(const Ptr<DialogItem>& item) {
   // The item replaced may be the one whose begin selected this choice: it
-  // goes when that begin has returned.
-  DialogItemInstance* previous = mpItemInstance;
-  mpItemInstance = nullptr;
-  DialogRunScope::Delete(previous);
+  // goes when that begin has returned. Replaced before its end, it gives
+  // back its background chore first (see DeleteItemInstance), so that the
+  // new item requests its own afresh.
+  DeleteItemInstance();
   mpItemInstance = new DialogItemInstance(item, String(), mDialogInstanceID, mBGChorePriority + 10);
   mpItemInstance->Begin();
 }

@@ -86,9 +86,9 @@ class DialogBranchInstance : public DialogBaseInstance<DialogBranch> {
   Symbol* GetChoiceUserdata(int32_t index);          // null outside the choices
   // The running item instance, or null.
   DialogItemInstance* GetItemInstance() const { return mpItemInstance; }
-  // Lets go of the running item (deleted through DialogRunScope); called
-  // before the branch itself goes, so an item whose begin is running stops
-  // with its branch.
+  // Lets go of the running item (deleted through DialogRunScope), popping
+  // its background chore when it has not ended; called before the branch
+  // itself goes, so an item whose begin is running stops with its branch.
   void DeleteItemInstance();
 
   // --- Item choice ---------------------------------------------------------------------------

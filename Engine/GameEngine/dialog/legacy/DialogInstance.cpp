@@ -1,5 +1,7 @@
 #include "dialog/legacy/DialogInstance.h"
 
+#include <new>
+
 #include "animation/playback/PlaybackController.h"
 #include "chore/ActingPaletteClass.h"
 #include "chore/Chore.h"
@@ -26,6 +28,10 @@ DialogInstance::~DialogInstance() {
   DeleteDialogInstances();
   DialogRunScope::Delete(mpSoloItemInstance);
   mpSoloItemInstance = nullptr;
+  // Element instances whose deletion waits for a running step still read the
+  // resource when they go: a copy of the lock waits behind them.
+  if (DialogRunScope::IsOpen() && !mhDialogResource.IsNull())
+    DialogRunScope::Delete(new (std::nothrow) HandleLock<DialogResource>(mhDialogResource));
   delete mpNewChoiceNotifier;
   mpNewChoiceNotifier = nullptr;
   mBGChores.clear();

@@ -10,6 +10,12 @@
 // "dialog_instance" on its playback controller, so that the line's subtitle
 // and the scripts can tell which instance plays it.
 //
+// The element instances read the resource's elements through pointers that
+// count nothing, so an instance locks its resource for its whole life: a
+// flush of the object cache (between chapters, under memory pressure)
+// cannot free a dialog that still plays. A finished instance is deleted by
+// the manager, and with it the lock.
+//
 // Ownership: the DialogManager owns instances; an instance owns its element
 // instances and its new-choice notifier; a controller owns its InstanceID
 // tag. Instances and element instances are deleted through DialogRunScope,
@@ -106,7 +112,7 @@ class DialogInstance {
   // --- State, in this order ----------------------------------------------------------------
   bool mbSpokenItem = true;                         // the dialog-end notice is given only when set
   bool mbFinished = false;
-  Handle<DialogResource> mhDialogResource;
+  HandleLock<DialogResource> mhDialogResource;     // locked: its elements are read as long as this instance lives
   FunctionBase* mpNewChoiceNotifier = nullptr;      // owned
   Callbacks mEndCallbacks;                          // with the id at each Finish
   Map<String, DialogDialogInstance*> mDialogInstances;  // owned, by the requested dialog name

@@ -18,6 +18,7 @@
 #include "scene/Agent.h"
 #include "scene/Node.h"
 #include "sound/SoundSystem.h"
+#include "text/language/LanguageDatabase.h"
 #include "text/language/LanguageResource.h"
 #include "text/subtitles/Subtitle.h"
 
@@ -88,6 +89,9 @@ void TimedText::ConstructLines(const Ptr<DialogExchange>& exchange) {
   mLanguageResources.ClearElements();
   mFirstTextLine = -1;
   mLastTextLine = -1;
+  // The proxies find their lines in the game database: it stays loaded
+  // until they are shown.
+  mhLinesDatabase = LanguageDatabase::GetGameLangDB();
   int32_t skipped = 0;
   const int32_t count = exchange ? exchange->GetNumLines() : 0;
   for (int32_t i = 0; i < count; ++i) {
@@ -115,12 +119,18 @@ void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
   Handle<Chore> handle;
   BuildChore(handle, exchange);
   Chore* chore = handle.Get();
-  if (!chore) return;  // nothing to play: the first step ends the line
+  // Without a chore to play (none made, or no controller for it) the first
+  // step is due at once and ends the line.
+  if (!chore) {
+    mbStepDue = true;
+    return;
+  }
   mpChoreController = PlaybackController::New();
   if (!mpChoreController) {
     UnregisterGeneratedChore(chore);
     handle.Clear();
     delete chore;
+    mbStepDue = true;
     return;
   }
   mpChoreController->SetFlag(kChoreControllerFlag);
@@ -140,6 +150,7 @@ void TimedText::ConstructChore(const Ptr<DialogExchange>& exchange) {
     UnregisterGeneratedChore(chore);
     handle.Clear();
     delete chore;
+    mbStepDue = true;
     return;
   }
   mpChoreController->Play();
@@ -152,6 +163,7 @@ TimedText::~TimedText() {
   delete mpSubtitle;
   mpSubtitle = nullptr;
   mLanguageResources.ClearElements();
+  mhLinesDatabase = HandleBase::kNullHandle;
   if (mpChoreController) {
     if (Chore* chore = mpChoreController->GetObjData<Chore>(kGeneratedChoreName)) UnregisterGeneratedChore(chore);
   }
@@ -193,6 +205,8 @@ void TimedText::StepLine() {
     mLanguageResources.RemoveElement(0);
   }
   if (!line || !mpController) {
+    mLanguageResources.ClearElements();
+    mhLinesDatabase = HandleBase::kNullHandle;
     mbFinished = true;
     mbStepDue = false;
     EndTimedTextLineOf(mDialogInstanceID);
@@ -224,12 +238,15 @@ void TimedText::StepLine() {
   mpController->Play();
   PlayLanguageResourceAnimation(line, mpController);
   mbStepDue = false;
+  // The line shown is read no more (its subtitle looks it up by name).
+  if (mLanguageResources.GetSize() == 0) mhLinesDatabase = HandleBase::kNullHandle;
 }
 
 void TimedText::Stop() {
   if (mpSubtitle) mpSubtitle->EndDisplay();
   if (TimedTextUsesChores() && mpChoreController) mpChoreController->End();
   mLanguageResources.ClearElements();
+  mhLinesDatabase = HandleBase::kNullHandle;
 }
 
 void TimedText::BuildChore(Handle<Chore>& chore, const Ptr<DialogExchange>& exchange) {

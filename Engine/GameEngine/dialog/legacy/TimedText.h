@@ -12,6 +12,12 @@
 // controller's end makes it due). The DialogUI creates them and deletes each
 // once it reports itself finished.
 //
+// The lines are the game database's own (their Ptrs count nothing). While
+// lines are left to show, a timed text locks the database it took them
+// from, so that a change of the game's language followed by a flush of the
+// object cache cannot free them under it; it lets go once the last line is
+// shown or it is stopped.
+//
 // Ownership: the DialogUI owns timed texts (the Ptr hook counts nothing); a
 // timed text owns its subtitle and holds its controllers. Threads: main
 // thread only.
@@ -26,6 +32,7 @@
 
 class Chore;
 class DialogExchange;
+class LanguageDatabase;
 class LanguageResource;
 class PlaybackController;
 class Subtitle;
@@ -66,6 +73,7 @@ class TimedText : public Periodic {
   int32_t mLastTextLine = -1;
   bool mbFinished = false;
   Ptr<PlaybackController> mpChoreController;       // chore mode
+  HandleLock<LanguageDatabase> mhLinesDatabase;    // line mode: keeps the lines not yet shown
 
  private:
   void ConstructLines(const Ptr<DialogExchange>& exchange);

@@ -111,6 +111,7 @@ void R7RenderResource::Destroy(R7RenderResource* resource) {
   if (kind == Thread::kMainThreadKind) {
     if (RenderFrameUpdateList* updates = RenderThread::GetFrameUpdateList()) updates->RemoveResource(resource);
     resource->MarkDestroyedAndNotify();
+    resource->HoldForBuiltFrames();
     registry->Move(resource, eList_Deferred);
     return;
   }
@@ -124,6 +125,15 @@ void R7RenderResource::Delete(R7RenderResource* resource) { delete resource; }
 void R7RenderResource::MarkDestroyedAndNotify() {
   mFlags.fetch_or(kFlag_DestroyRequested, std::memory_order_acq_rel);
   OnDestroy();
+}
+
+void R7RenderResource::HoldForBuiltFrames() {
+  // Frames record draws of effects, textures, buffers and fonts without
+  // stamping each of them: the release itself is stamped with the newest
+  // frame built so far, so no frame queued or being filled before the
+  // release draws from freed memory.
+  const uint64_t release = RenderThread::GetReleaseStamp();
+  if (release > GetFrameStamp()) mFrameStamp.store(release, std::memory_order_relaxed);
 }
 
 void R7RenderResource::MarkUsed(R7RenderResource* resource) {
@@ -206,7 +216,10 @@ void R7RenderResource::ProcessOffThreadDestroys() {
     if (registry->mLists[eList_OffThread].mCount == 0) return;
     taken = registry->mLists[eList_OffThread].TakeAll();
   }
-  for (R7RenderResource* r = taken.mpHead; r; r = r->mpNext) r->MarkDestroyedAndNotify();
+  for (R7RenderResource* r = taken.mpHead; r; r = r->mpNext) {
+    r->MarkDestroyedAndNotify();
+    r->HoldForBuiltFrames();
+  }
   ScopedCriticalSection lock(registry->mLocks[eList_Deferred]);
   registry->mLists[eList_Deferred].AppendAll(taken, eList_Deferred);
 }

@@ -5,8 +5,9 @@
 // reset can release and restore their device objects; byte accounting per
 // memory category, which the object cache reads to decide evictions; and
 // deferred destruction: a resource destroyed on the main thread is deleted on
-// the render thread only once a frame with a higher stamp runs, so no frame
-// still in flight can draw from freed memory.
+// the render thread only once a frame with a higher stamp runs than both its
+// last use and the newest frame built before its release, so no frame still
+// in flight can draw from freed memory.
 //
 // Lists of the registry: 0 live, 1 created during a release pass, 2 waiting
 // for deletion, 3 destroyed on another thread and not yet seen by the main
@@ -64,6 +65,7 @@ class R7RenderResource {
   static void Destroy(R7RenderResource* resource);      // the one way to destroy; null ignored
   static void Delete(R7RenderResource* resource);       // delete now; null ignored
   void MarkDestroyedAndNotify();                        // flag bit 0, then OnDestroy
+  void HoldForBuiltFrames();                            // main thread: stamp at least the newest frame built
 
   // --- Frame stamps ------------------------------------------------------------------------
   static void MarkUsed(R7RenderResource* resource);     // stamp of the frame being filled; null ignored

@@ -586,6 +586,16 @@ uint64_t RenderThread::GetFrameStamps() {
   return rt ? rt->Top()->mStamp : 0;
 }
 
+uint64_t RenderThread::GetReleaseStamp() {
+  RenderThread* rt = gpRenderThread.load();
+  if (!rt) return 0;
+  const uint64_t filling = rt->Top()->mStamp;
+  // An opened frame may already hold draws of the resource; a slot that has
+  // not been opened holds only uploads, which Destroy drops.
+  if (rt->mTop > 0 || rt->Top()->mpFrame) return filling;
+  return filling > 0 ? filling - 1 : 0;
+}
+
 bool RenderThread::IsCreated() { return gpRenderThread.load() != nullptr; }
 
 bool RenderThread::IsMultithreaded() { return gpRenderThread.load() != nullptr && gMultithreaded.load(); }

@@ -8,7 +8,10 @@
 // comes back together with every slot submitted after it; the main thread
 // frees memory and submits them again in the same order. Every frame carries
 // a 64-bit stamp: render resources used by frame N are deleted only by a slot
-// with a higher stamp.
+// with a higher stamp. A resource released (destroyed) while frames are
+// queued takes the stamp of the newest frame built until then, so it lives
+// until every frame built before its release has been drawn, whether or not
+// those frames stamped it.
 //
 // The render thread owns the device: device work the main thread must do
 // (creation, reset, shutdown) goes through RunOnRenderThread, which hands it
@@ -102,6 +105,11 @@ class RenderThread {
   static RenderFrame* GetCurrentFrame();
   static RenderFrameUpdateList* GetFrameUpdateList();
   static uint64_t GetFrameStamps();                        // 0 without a RenderThread
+  // The stamp a resource released now must outlive: the newest frame built
+  // so far that may use it. That is the frame being filled once it has been
+  // opened (or a nested frame is open), else the last one submitted. 0
+  // without a RenderThread or before any frame.
+  static uint64_t GetReleaseStamp();
 
   // --- Queries -----------------------------------------------------------------------------
   static bool IsCreated();

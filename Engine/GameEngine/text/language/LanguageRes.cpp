@@ -324,7 +324,10 @@ int32_t LanguageRes::OnLoadDependantResources(void* pObj, MetaClassDescription*,
   if (!line) return eMetaOpResult_Succeeded;
   Handle<Animation> animation = line->GetAnimationHandle();
   if (animation.HasObjectName()) animation.IsLoaded();
-  line->GetVoiceHandle(true);  // must exist: loads the voice on the way
+  // A derived voice is loaded by the must-exist test itself; an explicit
+  // one is answered unloaded, so it is loaded here.
+  Handle<SoundData> voice = line->GetVoiceHandle(true);
+  if (voice.HasObjectName()) voice.IsLoaded();
   return eMetaOpResult_Succeeded;
 }
 

@@ -18,6 +18,8 @@
 #include "meta/MetaResource.h"
 #include "meta/MetaSerialize.h"
 #include "platform/base/ProgramServices.h"
+#include "script/ScriptManager.h"
+#include "script/ScriptObject.h"
 #include "sound/SoundSystem.h"
 #include "text/language/LanguageDatabase.h"
 #include "text/language/LineResourceHandle.h"
@@ -57,8 +59,21 @@ LanguageResource& LanguageResource::operator=(const LanguageResource& other) {
 
 LanguageResource::~LanguageResource() {
   ReleaseCacheEntry();
+  ReleaseScriptObject();
   ReleaseEditRecord();
   ClearLipsyncAnimation();
+}
+
+// A script may keep the table it was given for this line (LanguageGetResource)
+// after the line's database is gone: the table's record loses the line, and
+// Lua's collector frees the record once nothing refers to the table.
+void LanguageResource::ReleaseScriptObject() {
+  if (!mbHasScriptObject) return;
+  mbHasScriptObject = false;
+  if (Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(this)) {
+    wrapper->SetObject(nullptr, nullptr);
+    wrapper->TransferToCollector(ScriptManager::GetLuaState(), false);
+  }
 }
 
 // --- Setters ------------------------------------------------------------------------------
@@ -265,11 +280,15 @@ void LanguageResource::ClearLipsyncAnimation() {
 
 // --- Meta-operations ----------------------------------------------------------------------
 
-int32_t LanguageResource::OnScriptObjectCreated(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+// The two only note whether a script record wraps the line, so that the
+// line can empty it when it goes (ReleaseScriptObject).
+int32_t LanguageResource::OnScriptObjectCreated(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  if (pObj) static_cast<LanguageResource*>(pObj)->mbHasScriptObject = true;
   return eMetaOpResult_Succeeded;
 }
 
-int32_t LanguageResource::OnScriptObjectReleased(void*, MetaClassDescription*, MetaMemberDescription*, void*) {
+int32_t LanguageResource::OnScriptObjectReleased(void* pObj, MetaClassDescription*, MetaMemberDescription*, void*) {
+  if (pObj) static_cast<LanguageResource*>(pObj)->mbHasScriptObject = false;
   return eMetaOpResult_Succeeded;
 }
 

@@ -9,7 +9,8 @@
 // cache holds a line as a resource, the line keeps one counted reference on
 // that cache record and detaches itself from it when destroyed, so a
 // database that goes away leaves its lines' handles empty (loadable again)
-// rather than dangling. Every setter marks the line modified and asks for a
+// rather than dangling; a script table that wraps the line is emptied
+// likewise. Every setter marks the line modified and asks for a
 // new length-direction scan.
 //
 // Ownership: the database that holds it; the line owns its lip-sync animation
@@ -161,6 +162,7 @@ class LanguageResource {
  private:
   void ClearLipsyncAnimation();
   void ReleaseCacheEntry();                         // detaches this line from its record, drops the reference
+  void ReleaseScriptObject();                       // empties the script record that wraps this line
 
   // Run-time state, never serialised.
   Symbol mName;                                     // "<mId>.langres"
@@ -170,6 +172,7 @@ class LanguageResource {
   bool mbDirectiveScanned = false;                  // the text was scanned for a length directive
   EditRecord* mpEditRecord = nullptr;               // owned; made on demand
   HandleBase mCacheEntry;                           // the cache record this line is attached to, or null
+  bool mbHasScriptObject = false;                   // a script record wraps this line (ids 18 and 19)
 };
 
 inline void PtrRefCountHook(LanguageResource*, int) {}  // lines belong to their database

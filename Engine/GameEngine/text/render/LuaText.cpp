@@ -7,6 +7,7 @@
 // results; a missing agent or text object gives the empty result (nil, 0,
 // false, zero extents or nothing), never a script error. Main thread only.
 #include <cmath>
+#include <cstdint>
 
 #include "animation/playback/LuaControllers.h"
 #include "animation/playback/PlaybackController.h"
@@ -183,12 +184,14 @@ int luaTextGetCurPage(lua_State* L) {
   return 1;
 }
 
-// The page-offset table entry of the older object; nil outside it.
-int PushPageStart(lua_State* L, RenderObject_Text* older, int32_t page, int32_t minus) {
+// The page-offset table entry of the older object; nil outside it. The page
+// is 64-bit so that the page after any 32-bit page is past the table, never
+// a wrapped index.
+int PushPageStart(lua_State* L, RenderObject_Text* older, int64_t page, int32_t minus) {
   if (older) older->GetNumPages();  // lays the text out when needed
   const DCArray<int>* starts = older ? &older->GetPageStarts() : nullptr;
   if (starts && page >= 0 && page < starts->GetSize()) {
-    lua_pushinteger(L, (*starts)[page] - minus);
+    lua_pushinteger(L, (*starts)[static_cast<int32_t>(page)] - minus);
   } else {
     lua_pushnil(L);
   }
@@ -206,7 +209,7 @@ int luaTextGetPageEnd(lua_State* L) {
   Ptr<Agent> agent = GetAgentFromScriptArg(L, 1);
   const int32_t page = IntArg(L, 2);
   lua_settop(L, 0);
-  return PushPageStart(L, OlderText(agent.get()), page + 1, 1);
+  return PushPageStart(L, OlderText(agent.get()), static_cast<int64_t>(page) + 1, 1);
 }
 
 int luaTextSetCurPage(lua_State* L) {

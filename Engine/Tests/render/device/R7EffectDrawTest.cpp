@@ -6,9 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "RenderDeviceTestSupport.h"
@@ -27,6 +29,8 @@
 #include "render/device/R7VertexArray.h"
 #include "render/device/R7VertexArrayEffectData_D3D.h"
 #include "render/device/R7VertexBuffer.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 #include "render/scene/RenderDrawState.h"
 #include "render/scene/RenderInst.h"
 #include "render/scene/FrameTargetTable.h"
@@ -655,6 +659,99 @@ TEST_F(R7EffectThreadedDrawTest, TheRenderThreadDrawsWhatTheMainThreadFilled) {
   RenderThread::WaitForIdle();
   R7RenderResource::Destroy(buffer);
   RenderThread::Flush();
+}
+
+// --- Releases while frames are in flight ----------------------------------------------------------
+
+// A game flushes its cache while frames built before the flush still draw
+// with what it frees: frames record draws of an effect binary without
+// stamping it, so the release must wait for every frame built before it. The
+// frame reads the binary on the render thread through a callback that names
+// no resource (as a recorded draw names none); AddressSanitizer reports a
+// read of freed memory if the binary is deleted too early.
+class ReleaseInFlightTest : public DeviceFixture {
+ protected:
+  void SetUp() override {
+    DeviceFixture::SetUp();
+    RegisterEngineTypes();
+    ASSERT_TRUE(Create(true));
+    ResourceLogicalLocation::CreateMaster();
+    HandleTable::CreateHandleTable();
+    ObjectCacheManager::Create();
+  }
+  void TearDown() override {
+    ObjectCacheManager::Get()->Shutdown();
+    RenderThread::Flush();
+    HandleTable::DestroyHandleTable();
+    ResourceLogicalLocation::ShutdownAll();
+    DeviceFixture::TearDown();
+  }
+  struct Use {
+    R7EffectBinary* mpBinary = nullptr;
+    std::atomic<int32_t> mReads{0};
+    std::atomic<int32_t> mType{-1};
+  };
+  // Queues, in the frame being filled, a read of the binary when it draws.
+  // Update-list callbacks run for a named resource: they name a carrier
+  // that outlives the test, not the binary.
+  void QueueRead(Use& use) {
+    auto* function = new RenderFrameUpdateList::PlainFunction([](void* argument, R7RenderResource*) {
+      auto* u = static_cast<Use*>(argument);
+      u->mType = u->mpBinary->mEffectType;
+      ++u->mReads;
+      return true;
+    });
+    ASSERT_NE(RenderThread::GetFrameUpdateList()->QueueCallback(&mCarrier, function, &use, true), nullptr);
+  }
+  Counters mCarrierCounters;
+  TestResource mCarrier{&mCarrierCounters};
+};
+
+TEST_F(ReleaseInFlightTest, AFlushedResourceLivesUntilEveryFrameBuiltBeforeTheFlushHasDrawn) {
+  struct Case {
+    const char* mName;
+    bool mQueued;  // the using frame waits in the queue; else it is being filled
+  } cases[] = {{"a queued frame", true}, {"the frame being filled", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    Use use;
+    use.mpBinary = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
+    HandleBase handle = ObjectCacheManager::Get()->AddObject(ResourceAddress("kvcache:flushed.r7fxb"), use.mpBinary,
+                                                             GetTypeDescription<R7EffectBinary>());
+    ASSERT_TRUE(handle.IsLoaded());
+    std::atomic<bool> open{false};
+    std::thread opener;
+    ASSERT_EQ(R7RenderResource::GetListCount(R7RenderResource::eList_Deferred), 0);
+    if (c.mQueued) {
+      // The first frame holds the render thread until the flush has released
+      // the binary; the second, queued behind it, reads the binary.
+      auto* gate = new RenderFrameUpdateList::PlainFunction([](void* argument, R7RenderResource*) {
+        while (!static_cast<std::atomic<bool>*>(argument)->load()) std::this_thread::yield();
+        return true;
+      });
+      ASSERT_NE(RenderThread::GetFrameUpdateList()->QueueCallback(&mCarrier, gate, &open, true), nullptr);
+      RenderThread::SubmitFrame();
+      QueueRead(use);
+      RenderThread::SubmitFrame();
+      opener = std::thread([&open] {
+        while (R7RenderResource::GetListCount(R7RenderResource::eList_Deferred) == 0) std::this_thread::yield();
+        open = true;
+      });
+    } else {
+      ASSERT_TRUE(RenderThread::BeginFrame());
+      QueueRead(use);
+    }
+    ObjectCacheManager::Get()->FlushAll();
+    EXPECT_FALSE(handle.IsLoaded());
+    if (opener.joinable()) opener.join();
+    if (!c.mQueued) RenderThread::SubmitFrame();
+    RenderThread::Flush();
+    EXPECT_EQ(use.mReads.load(), 1);
+    EXPECT_EQ(use.mType.load(), eEffect_SceneSimple);
+    // Once those frames have drawn, the release is done.
+    RenderThread::Flush();
+    EXPECT_EQ(R7RenderResource::GetListCount(R7RenderResource::eList_Deferred), 0);
+  }
 }
 
 // A binary without the asked variance gives no effect: the caller draws

@@ -9,6 +9,7 @@
 
 #include "Text2TestSupport.h"
 #include "animation/playback/PlaybackController.h"
+#include "handles/ObjectCacheManager.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/ProgramServices.h"
 #include "render/device/R7Texture.h"
@@ -173,6 +174,24 @@ TEST_F(Text2DrawTest, ADestroyedFontTextureMakesTheOwnerRebuild) {
   Draw();
   EXPECT_FALSE(mpText->IsDirty());
   EXPECT_NE(mpText->GetGeometry(), nullptr);
+}
+
+// Under the address sanitizer: the object cache unloads the font of a text
+// that shows a page (as a flush does to a font only the cache holds). The
+// text looks its font up again when it next draws: without it nothing is
+// drawn, with a font again it draws.
+TEST_F(Text2DrawTest, AnUnloadedFontLeavesTheTextDrawable) {
+  auto* font = new Font;
+  texttest::FillTestFont(*font);
+  const Handle<Font> handle(
+      ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("flushed.font")), font, GetTypeDescription<Font>()));
+  mpText->SetFont(handle);
+  mpText->SetString(String("ab"));
+  EXPECT_GT(TotalTriangles(Draw()), 0u);
+  ASSERT_TRUE(ObjectCacheManager::Get()->UnloadObject(handle));
+  EXPECT_EQ(TotalTriangles(Draw()), 0u) << "no font: nothing to draw";
+  mpText->SetFont(mFont);
+  EXPECT_GT(TotalTriangles(Draw()), 0u);
 }
 
 TEST_F(Text2DrawTest, PagesFollowTimeAndAdvancesMoveTheController) {
