@@ -560,6 +560,7 @@ void UnloadCachedResource(const String& name) {
 
 namespace {
 Manager* sManager = nullptr;
+Manager* sLeftBehind = nullptr;  // the last manager Destroy let go of with its job running
 }  // namespace
 
 Manager& Manager::Get() {
@@ -581,9 +582,14 @@ void Manager::Destroy() {
     std::lock_guard<std::recursive_mutex> lock(manager->mLock);
     manager->mbLeftBehind = true;
     manager->mQueue.clear();
+    sLeftBehind = manager;
     return;
   }
   delete manager;
+}
+
+bool Manager::IsJobLeftRunning() {
+  return sLeftBehind && !sLeftBehind->mJob.mbDone.load(std::memory_order_acquire);
 }
 
 Manager::Manager() = default;
