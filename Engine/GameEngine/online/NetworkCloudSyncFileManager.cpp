@@ -442,6 +442,10 @@ bool NetworkCloudSyncFileManager::Erase(const String& name) {
   return true;
 }
 
+// Only "<CloudUserSpace>/" has a path here. A platform whose own cloud user
+// space carries its path would answer that path for any other space; this
+// platform has none (KVPlatform::GetCloudUserSpace answers null on it), and
+// no record type carries such a path, so every other space answers empty.
 String NetworkCloudSyncFileManager::GetPatchPath() {
   ResourceUserSpace* userSpace = GetUserSpace();
   Ptr<ResourceConcreteLocation> space;
