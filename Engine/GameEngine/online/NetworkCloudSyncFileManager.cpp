@@ -412,6 +412,10 @@ bool NetworkCloudSyncFileManager::Erase(const String& name) {
   const auto found = mLocations.find(name);
   if (found == mLocations.end()) return true;
   CloudLocation* location = &found->second;
+  // A completion that the erase below calls may ask for it again: the
+  // erase under way finishes it.
+  if (location->mFlags & eCloudErased) return true;
+  location->mFlags |= eCloudErased;
   // Its transfers end first (they hold its records); a request in flight
   // is answered now and its late answer ignored.
   if (ResourceUserSpace* userSpace = GetUserSpace()) userSpace->CancelTransfers(location, String("Erased"));
@@ -435,10 +439,7 @@ bool NetworkCloudSyncFileManager::Erase(const String& name) {
   // idle; the late completion ends the sync as erased.
   auto node = mLocations.extract(found);
   ResourceUserSpace* userSpace = GetUserSpace();
-  if (userSpace && userSpace->IsBusy()) {
-    node.mapped().mFlags |= eCloudErased;
-    mErased.push_back(std::move(node));
-  }
+  if (userSpace && userSpace->IsBusy()) mErased.push_back(std::move(node));
   return true;
 }
 

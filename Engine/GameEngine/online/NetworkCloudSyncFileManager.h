@@ -65,7 +65,7 @@ enum CloudLocationFlags : uint32_t {
   eCloudBusy = 8,                // transfers are queued or running
   eCloudTransferFailed = 16,     // a transfer of the current sync failed
   eCloudRequestInFlight = 32,    // a sync request has been posted and not answered
-  eCloudErased = 64,             // erased while a transfer still used it: kept, unlisted, until it ends
+  eCloudErased = 64,             // being erased, or erased while a transfer still used it (kept, unlisted, until it ends)
 };
 
 struct CloudLocation {

@@ -379,7 +379,22 @@ TEST_F(CloudSyncTest, AnEraseDuringATransferKeepsTheLocationUntilTheTransferEnds
   EXPECT_FALSE(mManager->HasLocation(String("saves")));
   EXPECT_FALSE(mFolder.Exists("user/saves.mft"));
   mManager->Update();  // the user space is idle: the kept records go
+
+  // Erased with its transfers still queued: the first dropped one reports,
+  // and that report erases the location again from inside the erase.
+  Store("b.save", "beta");
   ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  SetAnswer(Answer(File("a.save", "upload") + "," + File("b.save", "upload"), 2));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &EraseWhenDone, this, nullptr, nullptr));
+  ASSERT_TRUE(WaitUntil([&] {
+    mManager->Update();
+    return GetUserSpace()->GetPendingCount() == 2;
+  }, 20000));
+  EXPECT_TRUE(mManager->Erase(String("saves")));
+  ASSERT_EQ(mReports.size(), 2u);
+  EXPECT_EQ(mReports[1].mError, "Erased");
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+  EXPECT_EQ(GetUserSpace()->GetPendingCount(), 0);
 }
 
 TEST_F(CloudSyncTest, ManifestsEraseAndOffline) {
