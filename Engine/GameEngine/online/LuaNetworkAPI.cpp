@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "containers/Periodic.h"
+#include "handles/WeakPointer.h"
 #include "online/NetworkCloudSyncFileManager.h"
 #include "online/NetworkResourceMgr.h"
 #include "online/OnlineAccount.h"
@@ -273,9 +274,11 @@ int luaNetworkAPICloudSyncContent(lua_State* L) {
 
 // A script thread waiting in NetworkResourceUploadJSON. The upload's answer
 // comes on an "HTTP" worker; the thread resumes on the main thread, at the
-// next frame, with (true, nil) or (false, error text).
+// next frame, with (true, nil) or (false, error text). The wait does not
+// keep the thread: a load or a new game deletes every script thread, and the
+// weak pointer then reads null. Only the main thread touches it.
 struct UploadWait {
-  Ptr<ScriptObject> mpThread;
+  WeakPtr<ScriptObject> mpThread;
   String mError;
 };
 
@@ -293,12 +296,16 @@ class UploadWaits : public Periodic {
     }
     for (UploadWait* wait : answered) Resume(wait);
   }
+  // Only a thread that still exists and still waits takes the answer; the
+  // two values are pushed for it alone, so none is left on the main stack.
   static void Resume(UploadWait* wait) {
-    if (lua_State* L = ScriptManager::GetLuaState()) {
+    ScriptObject* thread = wait->mpThread.Get();
+    lua_State* L = ScriptManager::GetLuaState();
+    if (L && thread && thread->IsSleeping()) {
       lua_pushboolean(L, wait->mError.empty());
       if (wait->mError.empty()) lua_pushnil(L);
       else PushText(L, wait->mError);
-      ScriptManager::WakeThread(wait->mpThread.get(), 2);
+      ScriptManager::WakeThread(thread, 2);
     }
     delete wait;
   }
@@ -339,19 +346,23 @@ int luaNetworkResourceUploadJSON(lua_State* L) {
   ScriptObject* thread = ScriptManager::GetCurrentThread();
   String url;
   // A wait always ends: without a service, a thread or a staged upload the
-  // answer is given at once.
+  // answer is given at once. Only the running thread's own Lua state can
+  // yield: a call from a Lua callback run on the main state cannot wait.
   String error;
   if (!BuildServiceURL(eServiceRequest_BulkResource, url)) error = String("Offline");
-  else if (!thread) error = String("NoThread");
+  else if (!thread || ScriptManager::GetCurrentThreadState() != L) error = String("NoThread");
   if (error.empty()) {
     GetUploadWaits();  // made here, on the main thread, before any answer
-    auto* waiting = new UploadWait{Ptr<ScriptObject>(thread), String()};
+    auto* waiting = new UploadWait{WeakPtr<ScriptObject>(thread), String()};
     if (manager->UploadStream(stream, name, false, &ScriptUploadJSONDone, waiting)) {
       ScriptManager::BeginSleep(thread);
-      return lua_yield(L, 0);
+      if (thread->IsSleeping()) return lua_yield(L, 0);
+      // A thread that cannot sleep does not wait: the answer finds it awake and is dropped.
+      error = String("NoThread");
+    } else {
+      delete waiting;
+      error = String("Upload Failed");
     }
-    delete waiting;
-    error = String("Upload Failed");
   }
   lua_pushboolean(L, false);
   PushText(L, error);

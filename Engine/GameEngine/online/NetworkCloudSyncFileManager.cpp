@@ -77,18 +77,33 @@ void NetworkCloudSyncFileManager::Create() {
 }
 
 void NetworkCloudSyncFileManager::Destroy() {
-  if (!sCloudSync) return;
-  delete sCloudSync;
+  NetworkCloudSyncFileManager* manager = sCloudSync;
+  if (!manager) return;
   sCloudSync = nullptr;
+  // A transfer that did not stop still works on its location's records.
+  if (manager->EndTransfers()) delete manager;
   RemoveCloudTransferHooks();
 }
 
 NetworkCloudSyncFileManager* NetworkCloudSyncFileManager::Get() { return sCloudSync; }
 
-NetworkCloudSyncFileManager::~NetworkCloudSyncFileManager() {
+NetworkCloudSyncFileManager::~NetworkCloudSyncFileManager() { EndTransfers(); }
+
+bool NetworkCloudSyncFileManager::EndTransfers() {
   // Every transfer of every location ends before its records go.
-  if (ResourceUserSpace* userSpace = GetUserSpace())
-    for (auto& [name, location] : mLocations) userSpace->CancelTransfers(&location, String("Shutdown"));
+  ResourceUserSpace* userSpace = GetUserSpace();
+  if (!userSpace) return true;
+  for (auto& [name, location] : mLocations) userSpace->CancelTransfers(&location, String("Shutdown"));
+  for (auto& erased : mErased) userSpace->CancelTransfers(&erased.mapped(), String("Shutdown"));
+  if (userSpace->IsBusy()) return false;
+  mErased.clear();
+  return true;
+}
+
+void NetworkCloudSyncFileManager::FreeErasedWhenIdle() {
+  if (mErased.empty()) return;
+  ResourceUserSpace* userSpace = GetUserSpace();
+  if (!userSpace || !userSpace->IsBusy()) mErased.clear();
 }
 
 void NetworkCloudSyncFileManager::Initialize() {
@@ -130,6 +145,7 @@ void NetworkCloudSyncFileManager::RestoreLocations() {
 }
 
 void NetworkCloudSyncFileManager::Update() {
+  FreeErasedWhenIdle();
   if (!mbRestored) RestoreLocations();
   std::vector<Answer> answers;
   {
@@ -346,9 +362,11 @@ bool NetworkCloudSyncFileManager::OnTransferProgress(CloudFileInfo* file, int64_
                                      location->mProgressUserData);
 }
 
-void NetworkCloudSyncFileManager::OnTransferComplete(CloudFileInfo*, const String& error, void* user) {
+void NetworkCloudSyncFileManager::OnTransferComplete(CloudFileInfo*, const String& transferError, void* user) {
   auto* location = static_cast<CloudLocation*>(user);
   if (!location || (location->mFlags & eCloudTransferFailed)) return;
+  // An erased location writes no manifest: its sync ends as erased.
+  const String error = transferError.empty() && (location->mFlags & eCloudErased) ? String("Erased") : transferError;
   location->mPendingTransfers -= 1;
   if (!error.empty()) {
     location->mFlags |= eCloudTransferFailed;
@@ -391,8 +409,13 @@ int64_t NetworkCloudSyncFileManager::GetLocalSize(const String& name) {
 }
 
 bool NetworkCloudSyncFileManager::Erase(const String& name) {
-  CloudLocation* location = FindLocation(name);
-  if (!location) return true;
+  const auto found = mLocations.find(name);
+  if (found == mLocations.end()) return true;
+  CloudLocation* location = &found->second;
+  // A completion that the erase below calls may ask for it again: the
+  // erase under way finishes it.
+  if (location->mFlags & eCloudErased) return true;
+  location->mFlags |= eCloudErased;
   // Its transfers end first (they hold its records); a request in flight
   // is answered now and its late answer ignored.
   if (ResourceUserSpace* userSpace = GetUserSpace()) userSpace->CancelTransfers(location, String("Erased"));
@@ -409,10 +432,21 @@ bool NetworkCloudSyncFileManager::Erase(const String& name) {
     if (user->HasResource(Symbol(manifest))) user->DeleteResource(Symbol(manifest));
     if (user->HasResource(Symbol(manifest + ".updated"))) user->DeleteResource(Symbol(manifest + ".updated"));
   }
-  mLocations.erase(name);
+  // A transfer of it may still run: one that does not reach its first
+  // progress report within the cancel's wait (it re-reads and hashes a
+  // large file first), or the one whose completion called this. The record
+  // and its file records are then kept, unlisted, until the user space is
+  // idle; the late completion ends the sync as erased.
+  auto node = mLocations.extract(found);
+  ResourceUserSpace* userSpace = GetUserSpace();
+  if (userSpace && userSpace->IsBusy()) mErased.push_back(std::move(node));
   return true;
 }
 
+// Only "<CloudUserSpace>/" has a path here. A platform whose own cloud user
+// space carries its path would answer that path for any other space; this
+// platform has none (KVPlatform::GetCloudUserSpace answers null on it), and
+// no record type carries such a path, so every other space answers empty.
 String NetworkCloudSyncFileManager::GetPatchPath() {
   ResourceUserSpace* userSpace = GetUserSpace();
   Ptr<ResourceConcreteLocation> space;

@@ -65,6 +65,7 @@ enum CloudLocationFlags : uint32_t {
   eCloudBusy = 8,                // transfers are queued or running
   eCloudTransferFailed = 16,     // a transfer of the current sync failed
   eCloudRequestInFlight = 32,    // a sync request has been posted and not answered
+  eCloudErased = 64,             // being erased, or erased while a transfer still used it (kept, unlisted, until it ends)
 };
 
 struct CloudLocation {
@@ -105,7 +106,10 @@ class NetworkCloudSyncFileManager {
   static constexpr int32_t kRequestTimeout = 600;   // seconds
 
   static void Create();                          // makes the singleton once and runs Initialize
-  static void Destroy();                         // ends every transfer, deletes the singleton
+  // Ends every transfer and deletes the singleton; when a transfer is still
+  // running after the user space's wait, the manager is left behind, inert,
+  // for it to finish on (the process is ending).
+  static void Destroy();
   static NetworkCloudSyncFileManager* Get();     // null before Create and after Destroy
 
   void Initialize();                             // "<CloudUserSpace>/" over the user data folder's "Net/"
@@ -152,7 +156,15 @@ class NetworkCloudSyncFileManager {
   void HandleAnswer(const Answer& answer);
   void Report(CloudLocation& location, const String& error, bool flag);
 
+  // Ends every location's transfers; false when the user space still runs
+  // one after its wait.
+  bool EndTransfers();
+  void FreeErasedWhenIdle();                     // the erased records no transfer uses any more
+
   Map<String, CloudLocation> mLocations;
+  // Erased locations that a running transfer still uses (with their file
+  // records): freed once the user space is idle.
+  std::vector<Map<String, CloudLocation>::node_type> mErased;
   String mCloudUserSpacePath;
   bool mbRestored = false;
   uint32_t mNextGeneration = 1;

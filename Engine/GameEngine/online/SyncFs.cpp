@@ -370,6 +370,9 @@ bool FileSystem::Sync(Manifest*& target, const String& progressName, const Strin
       }
       return DownloadFiles(mCurrent, progressName);
     }
+    // A failed sync always reports its own reason: the manifest request's
+    // error, and "SyncFS: Manifest" for a manifest that does not parse,
+    // rather than an earlier sync's text (or none) beside the false.
     mLastError = response.mError;
     return false;
   }
@@ -425,6 +428,9 @@ bool FileSystem::DownloadFiles(const Manifest& manifest, const String& progressN
       }
     }
     if (!ok) {
+      // A fetch that failed without a text of its own (a second copy whose
+      // digest is wrong again, say) still reports a reason, so that no
+      // failure reaches a script with an empty error.
       mLastError = response.mError.empty() ? String("SyncFS: Download") : response.mError;
       return false;
     }
@@ -560,6 +566,7 @@ void UnloadCachedResource(const String& name) {
 
 namespace {
 Manager* sManager = nullptr;
+Manager* sLeftBehind = nullptr;  // the last manager Destroy let go of with its job running
 }  // namespace
 
 Manager& Manager::Get() {
@@ -581,9 +588,14 @@ void Manager::Destroy() {
     std::lock_guard<std::recursive_mutex> lock(manager->mLock);
     manager->mbLeftBehind = true;
     manager->mQueue.clear();
+    sLeftBehind = manager;
     return;
   }
   delete manager;
+}
+
+bool Manager::IsJobLeftRunning() {
+  return sLeftBehind && !sLeftBehind->mJob.mbDone.load(std::memory_order_acquire);
 }
 
 Manager::Manager() = default;

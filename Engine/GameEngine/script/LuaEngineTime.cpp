@@ -50,7 +50,11 @@ int luaSetTimeScale(lua_State* L) {
   return 0;
 }
 
-int luaEnableControllerTimeCheats(lua_State* L) { return ReturnNothing(L); }
+// The switch's answer is not passed on.
+int luaEnableControllerTimeCheats(lua_State* L) {
+  SetControllerTimeCheatsEnabled(BoolArg(L, 1));
+  return ReturnNothing(L);
+}
 
 int luaPerfReset(lua_State* L) {
   gPerfStamp = static_cast<uint64_t>(PerformanceTimer::ReadCounter());

@@ -74,6 +74,11 @@ class CloudSyncTest : public onlinetest::LoopbackServicesFixture {
   static void Done(const String&, const String& error, bool flag, void* user) {
     static_cast<CloudSyncTest*>(user)->mReports.push_back(Report{Text(error), flag});
   }
+  // Reports, then erases the location from inside its own completion.
+  static void EraseWhenDone(const String& location, const String& error, bool flag, void* user) {
+    Done(location, error, flag, user);
+    static_cast<CloudSyncTest*>(user)->mManager->Erase(location);
+  }
   struct Progress {
     bool mFinished;
     int64_t mDone, mTotal;
@@ -353,6 +358,43 @@ TEST_F(CloudSyncTest, TooDeepAnswersAndManifestsAreRefused) {
   mManager = NetworkCloudSyncFileManager::Get();
   mManager->Update();
   EXPECT_FALSE(mManager->HasLocation(String("saves")));
+}
+
+// An erase while a transfer of the location is still under way keeps the
+// records that transfer uses until it has ended: here the erase comes from
+// the completion of its last transfer, which the user space is running.
+TEST_F(CloudSyncTest, AnEraseDuringATransferKeepsTheLocationUntilTheTransferEnds) {
+  Store("a.save", "alpha");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  SetAnswer(Answer(File("a.save", "upload"), 1));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &EraseWhenDone, this, &Progressed, this));
+  ASSERT_TRUE(Pump(1));
+  EXPECT_EQ(mReports[0].mError, "");
+  EXPECT_TRUE(mReports[0].mFlag);
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_FALSE(mProgress.empty());
+    EXPECT_TRUE(mProgress.back().mFinished) << "the final report still reaches its function";
+  }
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+  EXPECT_FALSE(mFolder.Exists("user/saves.mft"));
+  mManager->Update();  // the user space is idle: the kept records go
+
+  // Erased with its transfers still queued: the first dropped one reports,
+  // and that report erases the location again from inside the erase.
+  Store("b.save", "beta");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  SetAnswer(Answer(File("a.save", "upload") + "," + File("b.save", "upload"), 2));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &EraseWhenDone, this, nullptr, nullptr));
+  ASSERT_TRUE(WaitUntil([&] {
+    mManager->Update();
+    return GetUserSpace()->GetPendingCount() == 2;
+  }, 20000));
+  EXPECT_TRUE(mManager->Erase(String("saves")));
+  ASSERT_EQ(mReports.size(), 2u);
+  EXPECT_EQ(mReports[1].mError, "Erased");
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+  EXPECT_EQ(GetUserSpace()->GetPendingCount(), 0);
 }
 
 TEST_F(CloudSyncTest, ManifestsEraseAndOffline) {

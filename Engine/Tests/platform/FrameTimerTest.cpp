@@ -139,6 +139,16 @@ TEST(FrameTimer, RingIndexIsFrameNumberModulo64) {
   EXPECT_FLOAT_EQ(f.mTimer.GetRingEntry(2), Seconds(10));
 }
 
+// Turning the controller time cheats on is refused and leaves the game's
+// time alone.
+TEST(FrameTimer, ControllerTimeCheatsStayOff) {
+  FrameTimer& engine = FrameTimer::Get();
+  const float scale = engine.GetTimeScale();
+  EXPECT_FALSE(SetControllerTimeCheatsEnabled(true));
+  EXPECT_FALSE(SetControllerTimeCheatsEnabled(false));
+  EXPECT_EQ(engine.GetTimeScale(), scale);
+}
+
 TEST(FrameStats, HistoryOfEightFrames) {
   FrameStats stats;
   for (int32_t frame = 1; frame <= 8; ++frame) {

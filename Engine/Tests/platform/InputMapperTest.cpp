@@ -20,6 +20,7 @@
 #include "platform/program/InputDevices.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/PlatformInputMapper.h"
+#include "resources/DataStreamMemory.h"
 #include "script/ScriptTestSupport.h"
 #include "types/EngineTypeRegistration.h"
 
@@ -303,6 +304,27 @@ TEST_F(InputMapperTest, DeactivateAllLeavesMappersActivatedThisFrame) {
   InputMapper::Update();
   Do("InputMapperActivate('new') InputMapperDeactivateAll()");
   EXPECT_EQ(Eval("tostring(InputMapperIsActive('old')) .. tostring(InputMapperIsActive('new'))"), "falsetrue");
+}
+
+// The mapper's own serialise operation counts only a done read or write as
+// success: a mapper in a place that is not serialised, which the member-wise
+// default answers 2 (nothing done) for, fails.
+TEST_F(InputMapperTest, SerialisingCountsOnlyADoneReadOrWrite) {
+  MetaClassDescription* d = GetTypeDescription<InputMapper>();
+  const MetaOperation serialize = d->GetOperationSpecialization(eMetaOp_Serialize);
+  ASSERT_NE(serialize, nullptr);
+  InputMapper mapper;
+  mapper.mName = "m.imap";
+  mapper.AddMapping(13, 1, String("OnReturn"), -1);
+  MetaStream writer;
+  ASSERT_TRUE(writer.Open(CreateMemoryStream(Symbol("m.imap"), 65536, eMemoryStreamAlloc_MainHeap),
+                          MetaStream::eMode_Write, 0));
+  MetaMemberDescription skipped;
+  skipped.mFlags = eMetaMemberFlag_NotSerialized;
+  EXPECT_EQ(Meta::SerializeMembers(&mapper, d, &skipped, &writer), eMetaOpResult_NotHandled);
+  EXPECT_EQ(serialize(&mapper, d, &skipped, &writer), eMetaOpResult_Failed);
+  EXPECT_EQ(Meta::PerformSerialize(&mapper, d, nullptr, &writer), eMetaOpResult_Succeeded);
+  EXPECT_GT(writer.Close(), 0);
 }
 
 // The engine type registration knows nothing of the program, yet the

@@ -107,3 +107,5 @@ void FrameStats::EndFrame(int32_t frameNumber) {
   mHistorySum = 0;
   for (int32_t count : mHistory) mHistorySum += count;
 }
+
+bool SetControllerTimeCheatsEnabled(bool) { return false; }

@@ -85,3 +85,8 @@ class FrameStats {
   int32_t mHistory[kHistorySize] = {};
   int32_t mHistorySum = 0;
 };
+
+// The switch for controller time cheats (a controller's buttons changing the
+// game's time). This platform has none: the switch changes nothing and
+// answers false, whatever it is given.
+bool SetControllerTimeCheatsEnabled(bool enable);

@@ -535,7 +535,10 @@ void GameEngine::Shutdown() {
   ResourceFramer::Destroy();
   ResourcePatchSet::DestroyAll();
   ResourceLogicalLocation::ShutdownAll();
-  ResourceDirectory::DeleteAll();
+  // A sync job that outlived its waits (step 25) still reads its folders
+  // through their directories: while it runs they all stay, and the process
+  // ends with them.
+  if (!SyncFs::Manager::IsJobLeftRunning()) ResourceDirectory::DeleteAll();
   if (KVXMail* mail = GetMailService()) mail->Shutdown();
   ResourceLogicalLocation::ForgetMaster();
   AsyncStreamManager::Destroy();

@@ -3,6 +3,7 @@
 #include "meta/IntrinsicTypes.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
+#include "meta/MetaSerialize.h"
 #include "platform/program/InputMapper.h"
 #include "platform/program/PlatformInputMapper.h"
 #include "types/PointerTypeDescriptions.h"
@@ -31,13 +32,25 @@ void MetaBuilder<InputMapper::RawEvent>::BuildTypeDescription(MetaClassDescripti
   members.Add("mIMAPFilter", &Event::mIMAPFilter);
 }
 
+namespace {
+
+// The member-wise serialisation, where only a done read or write counts:
+// out of memory, or a mapper not serialised in its place, is a failure.
+int32_t SerializeInputMapper(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream) {
+  return Meta::SerializeMembers(pObj, d, m, pStream) == eMetaOpResult_Succeeded ? eMetaOpResult_Succeeded
+                                                                                : eMetaOpResult_Failed;
+}
+
+}  // namespace
+
 // Id 16 has no name of its own in the operation list; the mapper answers success.
 constexpr int32_t kMetaOpId16 = 16;
 
 void MetaBuilder<InputMapper>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "imap";
-  static MetaOperationDescription sOps[3];
+  static MetaOperationDescription sOps[4];
   MetaOperationList operations(d, sOps);
+  operations.Add(eMetaOp_Serialize, &SerializeInputMapper);
   operations.Add(eMetaOp_SetObjectName, &InputMapper::OnSetObjectName);
   operations.Add(eMetaOp_AddToCache, &InputMapper::OnAddToCache);
   operations.Add(kMetaOpId16, &InputMapper::OnOperation16);

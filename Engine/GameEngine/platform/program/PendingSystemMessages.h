@@ -28,3 +28,18 @@ class PendingSystemMessages : public UID::Generator {
   std::map<int32_t, Function> mCalls;   // id -> function
   DCArray<int32_t> mOrder;              // ids in the order they were added
 };
+
+// The abstract bases of a platform's system-message dialogs and of their
+// collections. This platform shows no such dialog, so nothing derives from
+// them and nothing makes one; they carry no behaviour of their own.
+class SystemMessageBase {
+ public:
+  virtual ~SystemMessageBase() = 0;
+};
+inline SystemMessageBase::~SystemMessageBase() {}
+
+class SystemMessageCollectionBase {
+ public:
+  virtual ~SystemMessageCollectionBase() = 0;
+};
+inline SystemMessageCollectionBase::~SystemMessageCollectionBase() {}
