@@ -203,7 +203,11 @@ void SoundSystem::Implementation::ApplyPendingSoundLengths() {
 void SoundSystem::Implementation::CollectChangedChannels(std::vector<Channel*>& changed) {
   mFrameCounter = SoundClock::ReadCounter();
   for (auto& [id, channel] : mChannelRecords) {
-    RefreshChannelFromSource(channel, false);
+    // A channel whose stop was asked for sends nothing more but its stop, so
+    // it is not refreshed: its source may name tracks of a chore that nothing
+    // holds any more (the chore's instance ended), which a flush of the cache
+    // can free while the record waits for the audio thread's report.
+    if (!channel.mState.mbStopRequested) RefreshChannelFromSource(channel, false);
     if (channel.mState.mChangeMask != 0 || !channel.mChangedParameters.empty()) changed.push_back(&channel);
   }
 }

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <vector>
 
+#include "handles/ObjectCacheManager.h"
 #include "render/scene/RenderObjectHooks.h"
+#include "resources/LocationTestSupport.h"
+#include "resources/ResourceDirectory.h"
 #include "simulation/ParticleTestSupport.h"
 
 namespace {
@@ -294,6 +298,58 @@ TEST_F(ParticleSetTest, EqualKeysShareABucketThatGoesFiveSecondsAfterItEmptied) 
   Particles()->Update(0.0f);
   EXPECT_NE(Particles()->GetBuckets().GetHead(), bucket);
   EXPECT_EQ(Particles()->GetBuckets().GetCount(), 1);
+}
+
+// The game flushes its object cache while a fountain sprays: the emitter
+// looks its properties and sprite up again (they come back from their
+// files), sprays on, and once it is switched off its particles die and its
+// bucket goes.
+TEST_F(ParticleSetTest, AnEmitterSpraysOnAcrossAFlushAndItsBucketGoes) {
+  loctest::ScratchFolder folder;
+  for (const char* name : {"water.sprite", "water.particle"}) std::ofstream(folder.Sub(name).c_str());
+  Ptr<ResourceConcreteLocation> files =
+      ResourceConcreteLocation_Directory::FindOrCreate(Symbol("<Particles>/"), folder.Sub(""), false);
+  ASSERT_TRUE(files);
+  for (HandleBase* resource : {static_cast<HandleBase*>(&mhSprite), static_cast<HandleBase*>(&mhProperties)}) {
+    resource->GetHandleObjectInfo()->SetLocation(files);
+    ASSERT_TRUE(resource->SaveObject());
+  }
+  AddAgent("fountain", mEmitterModule);
+  Key<float>("fountain", "Emitter - Spawn Rate", 20.0f);
+  ParticleEmitter* fountain = Emitter("fountain");
+  ASSERT_NE(fountain, nullptr);
+  RenderObjectSubmitContext context;
+  context.mFrameTime = 0.1f;
+  const auto frames = [&](int32_t count) {
+    for (int32_t i = 0; i < count; ++i) {
+      Particles()->Update(0.1f);
+      for (ParticleBucket* b = Particles()->GetBuckets().GetHead(); b; b = LinkedList<ParticleBucket, 0>::Next(b)) {
+        b->Simulate(0.1f);
+        b->RenderFrame(&context);
+      }
+    }
+  };
+  frames(5);
+  const int32_t sprayed = fountain->mSpawnCounter;
+  EXPECT_GT(sprayed, 0);
+
+  ObjectCacheManager::Get()->FlushAll();
+  EXPECT_EQ(mhProperties.GetHandleObjectInfo()->mpObject, nullptr) << "nothing locks it";
+  frames(5);
+  EXPECT_GT(fountain->mSpawnCounter, sprayed) << "read again from its file";
+  ASSERT_NE(mhProperties.GetHandleObjectInfo()->mpObject, nullptr);
+
+  Key<bool>("fountain", "Emitter - Enabled", false);
+  ObjectCacheManager::Get()->FlushAll();
+  frames(30);
+  ASSERT_NE(Particles()->GetBuckets().GetHead(), nullptr);
+  EXPECT_EQ(Particles()->GetBuckets().GetHead()->GetParticleCount(), 0) << "the particles died";
+  mScene.DeleteAgentNow(Symbol("fountain"));
+  frames(60);
+  EXPECT_EQ(Particles()->GetBuckets().GetCount(), 0) << "the idle bucket went";
+  ObjectCacheManager::Get()->FlushAll();
+  EXPECT_EQ(mhProperties.GetHandleObjectInfo()->mpObject, nullptr) << "nothing uses it";
+  EXPECT_TRUE(mhProperties.IsLoaded()) << "and can be read again";
 }
 
 }  // namespace

@@ -445,6 +445,10 @@ TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
   ASSERT_EQ(stops.size(), 1u);
   EXPECT_EQ(stops[0].As<SoundMsgStopChannel>().mChannelId, channel);
   EXPECT_TRUE(System().HasChannel(channel)) << "the record waits for the audio thread's report";
+  // Nothing more is sent for a stopped channel, whatever its controller does.
+  r.mpController->SetEffectiveSoundVolume(0.25f);
+  r.mpController->Pause();
+  EXPECT_TRUE(mSound->Frame().empty());
   const SoundMsgChannelStopped stopped{channel, false};
   mSound->Reply(Kind::kChannelStopped, &stopped, sizeof stopped);
   mSound->Frame();
