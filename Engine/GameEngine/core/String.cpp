@@ -602,12 +602,17 @@ String String::FormatV(const char* format, va_list args) {
   uint32_t free = ScratchStack::GetFree();
   if (free > 0) {
     if (char* top = static_cast<char*>(ScratchStack::LockTop())) {
+      // Unlocked on every way out: the copy into the result may throw
+      // std::bad_alloc, and a stack left locked would send every later
+      // scratch user of this thread to the heap.
+      struct Unlocker {
+        ~Unlocker() { ScratchStack::Unlock(); }
+      } unlock;
       va_list copy;
       va_copy(copy, args);
       n = std::vsnprintf(top, free, format, copy);
       va_end(copy);
       if (n >= 0 && uint32_t(n) < free) result.assign(top, uint32_t(n));
-      ScratchStack::Unlock();
       if (n < 0 || uint32_t(n) < free) return result;
     }
   }

@@ -244,8 +244,12 @@ bool HandleObjectInfo::Unload() {
     EventLogCalls::AddEventDatumSymbol("Unloading Handle", mObjectName, 10, 0);
     EventLogCalls::EndEvent();
   }
+  // A load in progress (0x10000) is refused too: the cache's passes never
+  // take such a record, and an unload by name or from the sweep's list, which
+  // reach this test alone, must not free an object its loader still uses
+  // (the add-to-cache operation of a load runs on it before 0x10000 clears).
   if (!mpObject || GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
-      (mFlags & (eFlag_LoadFailed | eFlag_NonPurgable | eFlag_Loadable | eFlag_RegisteredObject))) {
+      (mFlags & (eFlag_LoadFailed | eFlag_NonPurgable | eFlag_Loadable | eFlag_RegisteredObject | eFlag_Loading))) {
     return false;
   }
   Report(mObjectName, 2);

@@ -94,7 +94,12 @@ class ObjectCacheManager {
   int32_t UnloadAllOfType(MetaClassDescription* type);    // the same for one type
   int32_t UnloadAllInLocation(const ResourceAddress& address);  // attempts in that location
   int32_t UnloadOlderThan(int32_t frames, bool onlyBelowPreloadBatch);  // unloads unused objects
-  int32_t FlushAll();                                     // empties the list, unloads all; records dropped
+  // Empties the list, unloads all; answers the records dropped. What it
+  // unloaded can be listed after it by a walk of the handle table: records
+  // still held carry 0x8000 with the current engine frame as last-used frame
+  // (Unload stamps it); the "Unloading Handle" events name every attempt,
+  // refused ones included.
+  int32_t FlushAll();
   static void ResetFailedLoads();                         // failed records become loadable (needs only the handle table)
   void LocateAll();                                       // LocateIfNeeded on every record
   uint32_t GetFreeMainBytes(int32_t heapTag = -1);        // max(budget, used) - used

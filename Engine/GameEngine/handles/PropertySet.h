@@ -328,11 +328,11 @@ template <> struct MetaBuilder<PropertySet::KeyInfo> {
 // (never serialised); New and Construct make an empty store, and so does
 // CopyConstruct (keys are copied only by the set's own copy); id 15 folds
 // every key record in key order through the record's own id 15, so a set's
-// checksum covers its key values. It registers no comparison, so, as for any
-// type without members, two stores compare by their bytes: two distinct sets
-// never compare equal, whatever their keys. The keys live in the ordered map
-// above, not in an intrusive set: only the storage differs, not what the
-// description does.
+// checksum covers its key values. It also registers id 9, which compares
+// the keys and each value through its own type: a type without members
+// would compare its bytes, and two distinct sets would never be equal
+// whatever their keys. The keys live in the ordered map above, not in an
+// intrusive set: only the storage differs, not what the description does.
 template <> struct MetaTypeName<PropertySet::KeyMap> {
   static constexpr MetaName kName{"IntrusiveSet<Symbol,PropertySet::KeyInfo,TagPropertyKeyInfoSet,less<Symbol>>"};
 };

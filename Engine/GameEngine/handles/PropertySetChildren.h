@@ -15,9 +15,14 @@
 // walk to end, so a removed child is skipped and an added one is not visited,
 // without copying the list.
 //
-// A set is a child of a parent at most once (AddParent refuses a parent it
-// has, and a child leaves its parent's list when it drops the parent), so a
-// removal takes out the first entry of the child.
+// A removal takes out every entry of the child. AddParent refuses a parent
+// the child lists already, but a set read from a file that names one parent
+// twice is listed twice (the read adds it once per parent entry, unchecked),
+// and a child that keeps a second entry after dropping the parent would be
+// walked after it is gone. An entry pushed as a possible repeat makes
+// removals look past the first match until the list is empty again; without
+// one, a removal stops at its first match, so a child at the front is still
+// found at once.
 // Ownership: the children are not owned. Threads: those of the set.
 #pragma once
 
@@ -93,22 +98,28 @@ class PropertySetChildren {
   const_iterator end() const { return const_iterator(mSlots.data() + mSlots.size(), mSlots.data() + mSlots.size()); }
   PropertySet* front() const { return *begin(); }  // not empty
 
-  void push_back(PropertySet* child) {
+  // mayRepeat: child may be listed already (see above).
+  void push_back(PropertySet* child, bool mayRepeat = false) {
     mSlots.push_back(child);
     ++mCount;
+    if (mayRepeat) mbMayRepeat = true;
   }
 
-  // Takes out the first entry of child; false when it is not listed.
+  // Takes out every entry of child; false when it is not listed.
   bool erase(PropertySet* child) {
+    bool found = false;
     for (size_t i = mFirst; i < mSlots.size(); ++i) {
       if (mSlots[i] != child) continue;
       mSlots[i] = nullptr;
       --mCount;
-      while (mFirst < mSlots.size() && mSlots[mFirst] == nullptr) ++mFirst;
-      if (mWalks == 0 && TooManyHoles()) Compact();
-      return true;
+      found = true;
+      if (!mbMayRepeat) break;
     }
-    return false;
+    if (!found) return false;
+    if (mCount == 0) mbMayRepeat = false;
+    while (mFirst < mSlots.size() && mSlots[mFirst] == nullptr) ++mFirst;
+    if (mWalks == 0 && TooManyHoles()) Compact();
+    return true;
   }
 
  private:
@@ -129,4 +140,5 @@ class PropertySetChildren {
   size_t mFirst = 0;                                             // no child before this slot
   size_t mCount = 0;                                             // children
   int32_t mWalks = 0;                                            // open Walks
+  bool mbMayRepeat = false;                                      // an entry may repeat another
 };

@@ -133,14 +133,25 @@ void PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, b
     HandleObjectInfo* record = handleToThis.GetHandleObjectInfo();
     if (record && record->mpObject == this) AdoptSelfRecord(record);
   }
+  // Unchecked, the child may be listed already when it names this set more
+  // than once among its parents (a file read adds it once per entry).
+  bool mayRepeat = false;
+  if (!checkDuplicate) {
+    int32_t entries = 0;
+    for (const Handle<PropertySet>& h : child->mParentList) {
+      HandleObjectInfo* r = h.GetHandleObjectInfo();
+      if (r && r->mpObject == this) ++entries;
+    }
+    mayRepeat = entries > 1;
+  }
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(1);
-  mChildren.push_back(child);
+  mChildren.push_back(child, mayRepeat);
   NoteGraphChange();
 }
 
 void PropertySet::RemoveChild(PropertySet* child) {
-  if (mChildren.empty()) return;
-  mChildren.erase(child);
+  // Every entry of the child goes; the lock goes with the last child.
+  if (!mChildren.erase(child)) return;
   NoteGraphChange();
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(-1);
 }

@@ -112,7 +112,11 @@ int32_t TransformFromString(void* pObj, MetaClassDescription*, MetaMemberDescrip
   const String* text = static_cast<const String*>(pUserData);
   if (!text) return eMetaOpResult_Succeeded;
   const uint32_t bar = text->find('|');
-  if (bar == String::npos) return eMetaOpResult_Failed;  // not a transform's text: nothing changes
+  // A text without the bar is not a transform's: nothing changes, and the
+  // answer is 0 rather than 1, so that a caller (a script conversion, a
+  // property read from text) does not take the unchanged value for the one
+  // it asked to read. The member conversions' answers are not looked at.
+  if (bar == String::npos) return eMetaOpResult_Failed;
   Transform& t = *static_cast<Transform*>(pObj);
   Meta::FromString(t.mRot, text->Substr(0, bar));
   Meta::FromString(t.mTrans, text->Substr(bar + 1));

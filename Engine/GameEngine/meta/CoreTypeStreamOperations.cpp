@@ -89,8 +89,9 @@ int32_t SerializeQuaternion(void* pObj, MetaClassDescription*, MetaMemberDescrip
   stream->SerializeFloat(&q.y);
   stream->SerializeFloat(&q.z);
   stream->SerializeFloat(&q.w);
-  // A short read leaves the components it missed as they were: the caller
-  // must learn that the rotation is not the stored one.
+  // A short read leaves the components it missed as they were: it answers 0
+  // rather than 1, because the caller must learn that the rotation is not the
+  // stored one.
   if (stream->GetMode() == MetaStream::eMode_Read && stream->HasReadFault()) return eMetaOpResult_Failed;
   return eMetaOpResult_Succeeded;
 }

@@ -236,9 +236,17 @@ int32_t ArithmeticOp(void* pObj, MetaClassDescription*, MetaMemberDescription*, 
                                                                             : a * b;
       }
       break;
-    // Ties and NaNs pick as each type always has: float by the sign of the
-    // difference (a tie gives the first as maximum, the second as minimum),
-    // double by strict comparison (a tie or a NaN gives the second).
+    // Integers: maximum is the second when it is greater, minimum the second
+    // when the first is greater, so a tie gives the first. Float and double
+    // keep the formulas the animated-value mixing relies on instead (one
+    // operation per type serves both): float by the sign of the difference
+    // (maximum a when a - b >= 0, else b; minimum b when a - b >= 0, else a),
+    // double by strict comparison (maximum a when a > b, minimum a when
+    // a < b, else b). Against the integer rule applied to them, they differ
+    // only where a tie or a NaN makes the choice: the second value is given
+    // by a float minimum of a tie, a float maximum with a NaN, and a double
+    // maximum or minimum of a tie or with a NaN. A tie shows only as 0.0
+    // against -0.0.
     case ArithmeticInfo::eArithmetic_Max:
       if constexpr (std::is_same_v<T, float>) {
         result = a - b >= 0.0f ? a : b;

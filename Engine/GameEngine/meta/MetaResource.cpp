@@ -18,12 +18,13 @@ int32_t NewFailure(const MetaClassDescription* d) {
 }
 
 // Reads object o of type d from an opened stream: Serialize, then
-// PostSerialize. A stream that ran short or met corrupt data fails the read
-// even when the serialisers did not notice.
+// PostSerialize; the answer is the last one run (2 included, which a load
+// refuses and a copy accepts). A stream that ran short or met corrupt data
+// fails the read even when the serialisers did not notice.
 int32_t ReadObject(void* o, MetaClassDescription* d, MetaStream& stream) {
   const int32_t r = Meta::SerializeObject(o, d, nullptr, &stream);
   if (!Meta::IsSuccess(r)) return r;
-  return stream.HasReadFault() ? eMetaOpResult_Failed : eMetaOpResult_Succeeded;
+  return stream.HasReadFault() ? eMetaOpResult_Failed : r;
 }
 
 }  // namespace
@@ -124,7 +125,9 @@ int32_t LoadFromResource(void*, MetaClassDescription* d, MetaMemberDescription*,
   const int32_t result = ReadObject(object, d, stream);
   r->mSize = stream.GetPos() - start;
   stream.Close();
-  if (IsSuccess(result)) return eMetaOpResult_Succeeded;
+  // Only a read that answered 1 made the object; 2 (nothing done) fails the
+  // load here as it does in the background loads.
+  if (result == eMetaOpResult_Succeeded) return eMetaOpResult_Succeeded;
   // Nobody attaches a partly read object, so it would be lost: delete it here.
   d->Delete(object);
   r->mpObject = nullptr;

@@ -293,6 +293,80 @@ TEST_F(ObjectCacheFixture, UnloadGroupsAndFlush) {
   EXPECT_EQ(Table().GetCount(), 0);
 }
 
+// Every road that unloads follows one rule: an object held by a lock (a
+// HandleLock, or a count its holder added directly) or still being loaded is
+// not freed, while the same road frees its unheld neighbour. The hold is
+// taken after a road's first step (the sweep queues its records before it
+// unloads them). The held object is read after each road: a freed one is a
+// read of freed memory.
+TEST_F(ObjectCacheFixture, EveryUnloadRoadKeepsHeldAndLoadingObjects) {
+  enum Hold { eHandleLock, eCountedHold, eLoading };
+  using Step = void (*)(ObjectCacheManager& cache, const HandleBase& held, const HandleBase& neighbour);
+  struct Road {
+    const char* mpName;
+    Step mPrepare;
+    Step mRun;
+  };
+  const Step nothing = [](ObjectCacheManager&, const HandleBase&, const HandleBase&) {};
+  const Road roads[] = {
+      {"FlushAll", nothing, [](ObjectCacheManager& cache, const HandleBase&, const HandleBase&) { cache.FlushAll(); }},
+      {"Unload by name", nothing,
+       [](ObjectCacheManager& cache, const HandleBase& held, const HandleBase& neighbour) {
+         cache.UnloadObject(neighbour);
+         cache.UnloadObject(held);
+       }},
+      {"the sweep under memory pressure",
+       [](ObjectCacheManager& cache, const HandleBase&, const HandleBase&) {
+         AdvanceFrames(31);
+         gMemory.mBudget = 1000 * kObjectBytes;
+         cache.Update();  // queues both
+       },
+       [](ObjectCacheManager& cache, const HandleBase&, const HandleBase&) {
+         SetBudgetFreeFraction(0.05);
+         cache.Update();  // unloads from the head
+       }},
+      {"the low-memory handler", nothing,
+       [](ObjectCacheManager& cache, const HandleBase&, const HandleBase&) {
+         AdvanceFrames(5);
+         SetBudgetFreeFraction(0.05);
+         cache.OnLowMemory(8);  // a target above everything held
+       }},
+  };
+  for (const Road& road : roads) {
+    for (Hold hold : {eHandleLock, eCountedHold, eLoading}) {
+      SCOPED_TRACE(std::string(road.mpName) + ", hold " + std::to_string(hold));
+      Handle<TestResource> held(ResourceAddress("held.hndres"));
+      Handle<TestResource> neighbour(ResourceAddress("neighbour.hndres"));
+      TestResource* object = held.GetHandleObjectPointer();
+      ASSERT_NE(object, nullptr);
+      ASSERT_NE(neighbour.GetHandleObjectPointer(), nullptr);
+      HandleObjectInfo* record = held.GetHandleObjectInfo();
+      road.mPrepare(Cache(), held, neighbour);
+      {
+        HandleLock<TestResource> lock;
+        if (hold == eHandleLock) lock = held;
+        if (hold == eCountedHold) record->ModifyLockCount(1);
+        if (hold == eLoading) record->SetFlags(HandleObjectInfo::eFlag_Loading);
+        road.mRun(Cache(), held, neighbour);
+        EXPECT_FALSE(neighbour.IsLoadedFlag()) << "the road ran";
+        // How a debug session tells what a road freed in this frame.
+        EXPECT_TRUE(neighbour.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_Unloaded));
+        EXPECT_EQ(neighbour.GetHandleObjectInfo()->mLastUsedFrame, FrameCounters::GetEngineFrameNumber());
+        EXPECT_TRUE(held.IsLoadedFlag());
+        EXPECT_EQ(record->mpObject, object);
+        EXPECT_EQ(object->mValue, 7);
+        if (hold == eCountedHold) record->ModifyLockCount(-1);
+        if (hold == eLoading) record->ClearFlags(HandleObjectInfo::eFlag_Loading);
+      }
+      gMemory.mBudget = 100 * kObjectBytes;
+      held.Clear();
+      neighbour.Clear();
+      Cache().FlushAll();
+      ASSERT_EQ(gLive.load(), 0);
+    }
+  }
+}
+
 // The render layer stands above the cache and answers through the hooks it
 // installs: its memory counts as used, eviction first asks it for its pooled
 // buffers, and a flush lets it finish the frames that delete what was unloaded.

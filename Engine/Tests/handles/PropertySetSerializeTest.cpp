@@ -112,6 +112,49 @@ TEST_F(PropertySetSerializeTest, AFileBuiltByteByByteReadsBack) {
   EXPECT_EQ(toolSet.GetChildCount(), 1);
 }
 
+// A file may name one parent twice; the read lists the set twice among the
+// parent's children. However the set then lets go of the parent, the parent
+// keeps no pointer to it (a key change on the parent walks its children) and
+// drops the lock its children held.
+TEST_F(PropertySetSerializeTest, AParentNamedTwiceForgetsTheChildWhicheverWayItIsDropped) {
+  Handle<PropertySet> tool;
+  PropertySet& toolSet = MakeNamed("tool.prop", &tool);
+  Put<int32_t>(toolSet, "From Tool", 77);
+  Bytes b;
+  b.U32(1).U32(0);
+  b.Begin().U32(2).Sym("tool.prop").Sym("tool.prop").End();  // the same parent twice
+  b.Begin().U32(0).End();                                    // no keys
+
+  struct Case {
+    const char* mName;
+    void (*mDrop)(PropertySet& child, const Handle<PropertySet>& parent);
+  };
+  const Case cases[] = {
+      {"RemoveParent", [](PropertySet& c, const Handle<PropertySet>& p) { c.RemoveParent(p, 0, false); }},
+      {"RemoveParent mode 1", [](PropertySet& c, const Handle<PropertySet>& p) { c.RemoveParent(p, 1, false); }},
+      // Moving the parent to the front keeps one list entry of the two.
+      {"MoveParentToFront, ClearParents",
+       [](PropertySet& c, const Handle<PropertySet>& p) {
+         EXPECT_TRUE(c.MoveParentToFront(p));
+         c.ClearParents();
+       }},
+      {"ClearParents", [](PropertySet& c, const Handle<PropertySet>&) { c.ClearParents(); }},
+      {"MoveParentToFront, destroyed",
+       [](PropertySet& c, const Handle<PropertySet>& p) { EXPECT_TRUE(c.MoveParentToFront(p)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    auto child = std::make_unique<PropertySet>();
+    ASSERT_EQ(Read(StreamOf(b), *child), eMetaOpResult_Succeeded);
+    EXPECT_EQ(toolSet.GetChildCount(), 2);
+    c.mDrop(*child, tool);
+    child.reset();
+    EXPECT_EQ(toolSet.GetChildCount(), 0);
+    EXPECT_EQ(tool.GetHandleObjectInfo()->GetLockCount(), 0);
+    Put<int32_t>(toolSet, "From Tool", 78);
+  }
+}
+
 TEST_F(PropertySetSerializeTest, TheVersionZeroTextFormReads) {
   Bytes b;
   b.U32(0).U32(0);

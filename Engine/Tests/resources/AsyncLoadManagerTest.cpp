@@ -93,6 +93,8 @@ struct Journal {
   std::vector<Read> mReads;                 // serialise, reading
   std::vector<uint64_t> mPostSerialized;    // post-serialise, reading
   std::set<uint64_t> mFailPostSerialize;    // names whose post-serialise answers 0
+  std::set<uint64_t> mNothingRead;          // names whose serialise answers 2
+  std::set<uint64_t> mNothingPostRead;      // names whose post-serialise answers 2
   bool mbTouchNextAfterRead = false;        // post-serialise reaches mhNext's object
   std::atomic<bool> mbEvictDuringRead{false};  // a read off the main thread runs the eviction passes
   std::atomic<int32_t> mEvictionsOnWorker{0};
@@ -102,6 +104,8 @@ struct Journal {
     mReads.clear();
     mPostSerialized.clear();
     mFailPostSerialize.clear();
+    mNothingRead.clear();
+    mNothingPostRead.clear();
     mbTouchNextAfterRead = false;
     mbEvictDuringRead = false;
     mEvictionsOnWorker = 0;
@@ -139,6 +143,10 @@ int32_t ThingSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescriptio
   if (reading && r == eMetaOpResult_Succeeded && !Thread::IsMainThread() && thing->mhNext.HasObjectName()) {
     AsyncLoadManager::QueueDependantLoad(stream, thing->mhNext.GetHandleObjectInfo());
   }
+  if (reading && r == eMetaOpResult_Succeeded) {
+    std::lock_guard<std::mutex> lock(gJournal.mMutex);
+    if (gJournal.mNothingRead.count(stream->GetName().GetCRC()) > 0) return eMetaOpResult_NotHandled;
+  }
   return r;
 }
 
@@ -146,15 +154,18 @@ int32_t ThingPostSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
   MetaStream* stream = static_cast<MetaStream*>(pStream);
   if (stream->GetMode() != MetaStream::eMode_Read) return Meta::PostSerializeMembers(pObj, d, m, pStream);
   bool fail;
+  bool nothing;
   bool touch;
   {
     std::lock_guard<std::mutex> lock(gJournal.mMutex);
     gJournal.mPostSerialized.push_back(stream->GetName().GetCRC());
     fail = gJournal.mFailPostSerialize.count(stream->GetName().GetCRC()) > 0;
+    nothing = gJournal.mNothingPostRead.count(stream->GetName().GetCRC()) > 0;
     touch = gJournal.mbTouchNextAfterRead;
   }
   if (touch) static_cast<AsyncThing*>(pObj)->mhNext.GetHandleObjectPointer();
   if (fail) return eMetaOpResult_Failed;
+  if (nothing) return eMetaOpResult_NotHandled;
   return Meta::PostSerializeMembers(pObj, d, m, pStream);
 }
 
@@ -417,6 +428,37 @@ TEST_F(AsyncLoadTest, FailedLoadsMarkTheRecordExceptWhenNoObjectCouldBeMade) {
     EXPECT_FALSE(c.mpInfo->HasFlags(HandleObjectInfo::eFlag_Loaded)) << c.mpWhat;
     EXPECT_EQ(c.mpInfo->HasFlags(HandleObjectInfo::eFlag_LoadFailed), c.mbFailed) << c.mpWhat;
     EXPECT_FALSE(c.mpInfo->HasFlags(HandleObjectInfo::eFlag_Loading)) << c.mpWhat;
+  }
+}
+
+// A read whose serialise or post-serialise answers 2 (nothing done) has not
+// made the object: the load fails the same way in the background and on the
+// spot.
+TEST_F(AsyncLoadTest, AReadThatDidNothingFailsBothInTheBackgroundAndOnTheSpot) {
+  const struct {
+    const char* mpName;
+    bool mbPost;   // post-serialise answers 2, else serialise
+    bool mbAsync;
+  } cases[] = {
+      {"nothing.asyncthing", false, false},
+      {"nothing_bg.asyncthing", false, true},
+      {"nothingpost.asyncthing", true, false},
+      {"nothingpost_bg.asyncthing", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    ASSERT_TRUE(Write(c.mpName, 3));
+    (c.mbPost ? gJournal.mNothingPostRead : gJournal.mNothingRead).insert(Name(c.mpName));
+    HandleObjectInfo* info = Info(c.mpName);
+    if (c.mbAsync) {
+      AsyncLoadManager::QueueHandleLoad(info, 0.0f);
+      ASSERT_TRUE(UpdateUntilSettled(info));
+    } else {
+      EXPECT_FALSE(info->Load());
+    }
+    EXPECT_EQ(info->mpObject, nullptr);
+    EXPECT_FALSE(info->HasFlags(HandleObjectInfo::eFlag_Loaded));
+    EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_LoadFailed));
   }
 }
 

@@ -78,6 +78,48 @@ class ResourceFramerTest : public scripttest::ScriptFixture {
   }
 };
 
+// The configuration record is described by name with its object operations
+// and no members: a copy made through the description owns its own texts and
+// lists, and every object it makes is freed by it.
+TEST_F(ResourceFramerTest, TheConfigurationIsDescribedWithObjectOperationsAndNoMembers) {
+  using Configuration = ResourceFramer::ResourceLocationConfiguration;
+  MetaClassDescription* d =
+      MetaClassDescription::FindBySymbol(Symbol("ResourceFramer::ResourceLocationConfiguration"));
+  ASSERT_NE(d, nullptr) << "registered when the framer is made";
+  EXPECT_EQ(d, GetTypeDescription<Configuration>());
+  EXPECT_EQ(d->mpFirstMember, nullptr);
+  EXPECT_EQ(d->mpExt, nullptr);
+  EXPECT_EQ(d->mClassSize, sizeof(Configuration));
+
+  auto* made = static_cast<Configuration*>(d->New());
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(made->mName.empty());
+  EXPECT_EQ(made->mPriority, 0);
+  EXPECT_FALSE(made->mbLocalDirRecurse);
+  EXPECT_EQ(made->mLocalDirExclude.size(), 0u);
+
+  Configuration source;
+  source.mName = "Project";
+  source.mLocalDir = std::string(40, 'd').c_str();  // longer than the inline text
+  source.mPriority = 900;
+  source.mbLocalDirRecurse = true;
+  source.mLocalDirExclude.insert(String("_dev/"));
+  source.mGameDataArchives.insert(String("project_data.ttarch2"));
+  alignas(Configuration) unsigned char room[sizeof(Configuration)];
+  d->CopyConstruct(room, &source);
+  auto* copy = reinterpret_cast<Configuration*>(room);
+  source.mLocalDir = "";
+  source.mLocalDirExclude.clear();
+  EXPECT_STREQ(copy->mName.c_str(), "Project");
+  EXPECT_EQ(std::string(copy->mLocalDir.c_str()), std::string(40, 'd'));
+  EXPECT_EQ(copy->mPriority, 900);
+  EXPECT_TRUE(copy->mbLocalDirRecurse);
+  EXPECT_EQ(copy->mLocalDirExclude.size(), 1u);
+  EXPECT_EQ(copy->mGameDataArchives.size(), 1u);
+  d->Destroy(copy);
+  d->Delete(made);
+}
+
 TEST_F(ResourceFramerTest, MountsFoldersWithDescriptionsAndRunsLuaScriptsInFileNameOrder) {
   const std::string a = Folder("a", {{"_res_main.lua", Recorder("a main").c_str()}});
   const std::string b = Folder("b", {{"_res_main.lua", Recorder("b main").c_str()}, {"_RES_a.lua", Recorder("b a").c_str()}});
