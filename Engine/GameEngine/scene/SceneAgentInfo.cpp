@@ -310,6 +310,13 @@ void Scene::AgentInfo::ReleaseRuntimeProperties(Scene* scene) {
     if (!drop) return;
   }
   runtime->ClearAll();
+  // Clean again, so that the cache may drop the emptied set; the save
+  // system's dirty mark would otherwise pin it until the next new game.
+  if (SceneSaveHooks& save = GetSceneSaveHooks(); save.mpMarkRuntimePropertiesDisposable) {
+    save.mpMarkRuntimePropertiesDisposable(mhRuntimeProps);
+  } else {
+    info->SetNonPurgable(false);
+  }
   mhRuntimeProps.Clear();
 }
 
