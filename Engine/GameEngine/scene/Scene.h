@@ -186,6 +186,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Handle<Scene> GetHandle() const;                          // a handle on the scene's own record; empty when uncached
   HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo.get(); }  // or null
   const String& GetNameString() const { return mName; }
+  HandleBase GetSnapshotSuite() const { return mhSnapshotSuite; }  // "Scene Audio: Snapshot Suite"; may be empty
+  Handle<PreloadPackage::RuntimeDataScene> GetPreloadPackageHandle() const { return mhPreloadPackage; }  // named when read
   void SetHidden(bool hidden) { mbHidden = hidden; }
   int32_t GetRenderPriority() const { return mRenderPriority; }
   uint32_t* GetFlags() { return &mFlags; }
@@ -323,6 +325,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   LinkedList<CameraLayer, 0> mCameraLayers;                 // owned; newest at the head, the default at the tail
   WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
   Set<RenderObject_Mesh*> mAutoFocusMeshes;                 // meshes the depth of field focuses on
+  // Vectors, not intrusive lists: an object may remove itself or others
+  // while the scene walks them, and the walk copies the vector and checks
+  // each object again by its index. A vector grows to the scene's count and
+  // keeps its storage, so steady frames allocate nothing.
   std::vector<RenderObjectInterface*> mRenderObjects;        // not owned
   RenderObjectInterface* mpRenderObjectsBack = nullptr;     // the first object placed with 0, or null
   std::vector<RenderTexture*> mRenderTextures;        // not owned
