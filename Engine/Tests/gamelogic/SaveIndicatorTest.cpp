@@ -32,6 +32,8 @@ class SaveIndicatorTest : public hndtest::HandleFixture {
     gKnown.clear();
     for (int i = 0; i < 120; ++i) gKnown.insert("save_" + std::to_string(i) + ".d3dtx");
     gKnown.insert("spin.d3dtx");
+  gKnown.insert("spin_0.d3dtx");
+  gKnown.insert("100%.d3dtx");
     SaveIndicator::SetFrameLoader(&FakeLoader);
     mIndicator = new SaveIndicator;
   }
@@ -112,6 +114,24 @@ TEST_F(SaveIndicatorTest, SpinnersTurnByTheirSegmentsAndColoursEaseBetweenTwo) {
   SaveIndicator still;
   ASSERT_TRUE(still.SetupSpinner(String("spin.d3dtx"), 0));
   EXPECT_EQ(still.mSegments, 1);
+
+  // A spinner's name is formatted with the number 0, as a flip-book's are.
+  const struct {
+    const char* mName;
+    const char* mLoaded;  // null: no frame
+  } names[] = {
+      {"spin_%d.d3dtx", "spin_0.d3dtx"},
+      {"100%%.d3dtx", "100%.d3dtx"},
+      {"spin_%s.d3dtx", nullptr},
+  };
+  for (const auto& n : names) {
+    SaveIndicator named;
+    ASSERT_TRUE(named.SetupSpinner(String(n.mName), 8));
+    ASSERT_EQ(named.mFrameCount, n.mLoaded ? 1 : 0) << n.mName;
+    if (n.mLoaded) {
+      EXPECT_EQ(named.mFrames[0].GetObjectName(), Symbol(n.mLoaded)) << n.mName;
+    }
+  }
 
   SaveIndicator pulse;
   ASSERT_TRUE(pulse.SetupSpinner(String("spin.d3dtx"), 4));
