@@ -165,7 +165,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Handle<PropertySet> GetAgentSceneProperties(const String& name);
   Handle<PropertySet> GetAgentRuntimeProperties(const String& name) const;
   bool RenameAgent(const Symbol& oldName, const String& newName);
-  void Rename(const String& newName);
+  bool Rename(const String& newName);                       // false: the scene agent's record kept its name
   bool MoveAgentRecordBefore(const String& name, const String& otherName);
   void QueueAgentDelete(Agent* agent);
   void DeletePendingAgents();

@@ -560,6 +560,12 @@ TEST_F(SceneTest, RenamingAnAgentRenamesItsRecordAndTheSceneAgentItsScene) {
   EXPECT_EQ(village->mName, String("hamlet.scene"));
   EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
   EXPECT_NE(village->FindAgent(Symbol("hamlet.scene")), nullptr);
+
+  // A name another agent holds is refused, and the scene keeps its own.
+  EXPECT_FALSE(sceneAgent->SetName(String("gate")));
+  EXPECT_EQ(village->mName, String("hamlet.scene"));
+  EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
+  EXPECT_EQ(sceneAgent->GetName(), String("hamlet.scene"));
 }
 
 // What a closing keeps of an agent's runtime set: changed state stays;
