@@ -106,8 +106,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 
     static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);  // 74
     void ResolveReferencedScene(Scene* scene, AgentInfo* caller, int32_t depth);
-    void LinkReferencedProps();                             // inherited scene properties become parents
-    void UnlinkReferencedProps();                           // and are removed again
+    // Inherited scene properties become parents. With loadScenes false the
+    // chain stops at the first referenced scene that is not in memory.
+    void LinkReferencedProps(bool loadScenes = true);
+    void UnlinkReferencedProps();                           // and are removed again; never loads
     void ReleaseRuntimeProperties(Scene* scene);            // after the record's agent was destroyed
     bool IsTransient();                                     // "Scene: Transient" true, own or inherited
 

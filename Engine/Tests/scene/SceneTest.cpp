@@ -766,6 +766,25 @@ TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
   EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u);
 }
 
+// Writing a record whose reference scene is not in memory neither loads
+// that scene nor links the record to it.
+TEST_F(SceneTest, WritingARecordNeverLoadsItsReferenceScene) {
+  WriteScene("b", {"door"});
+  Scene a;
+  a.mName = "a.scene";
+  Scene::AgentInfo* record = a.AddAgent(String("door"), Handle<PropertySet>());
+  record->mhReferencedScene = Handle<Scene>(ResourceAddress("b.scene"));
+  HandleObjectInfo* reference = record->mhReferencedScene.GetHandleObjectInfo();
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(reference->mpObject, nullptr);
+
+  int32_t result = 0;
+  typetest::WriteBinary(a, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(reference->mpObject, nullptr) << "the reference scene stays out of memory";
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u) << "nothing linked through it";
+}
+
 // A reference added to an active scene locks the branch it adds as deep as
 // closing unlocks it: the scenes behind the added one keep their locks.
 TEST_F(SceneTest, AReferenceAddedToAnActiveSceneLocksAsDeepAsClosingUnlocks) {
