@@ -148,4 +148,41 @@ TEST_F(SaveIndicatorTest, SpinnersTurnByTheirSegmentsAndColoursEaseBetweenTwo) {
   EXPECT_TRUE(pulse.mbDrew);
 }
 
+// A cache flush while the indicator shows frees none of its frames, even
+// after their dirty mark was cleared elsewhere (a script's
+// ResourceSetNonPurgable); it animates on and hides as usual. Once the
+// frames are released a flush frees them.
+TEST_F(SaveIndicatorTest, AFlushWhileItShowsKeepsItsFramesUntilTheyAreReleased) {
+  SaveIndicator::SetFrameLoader(nullptr);  // the object cache's textures
+  auto* texture = new R7Texture;
+  texture->mWidth = 64;
+  texture->mHeight = 64;
+  const ResourceAddress address(Symbol("wheel_0.d3dtx"));
+  ASSERT_FALSE(Cache().AddObject(address, texture, GetTypeDescription<R7Texture>()).IsNull());
+
+  SaveIndicator spinner;
+  ASSERT_TRUE(spinner.SetupSpinner(String("wheel_%d.d3dtx"), 8));
+  ASSERT_EQ(spinner.mFrameCount, 1);
+  HandleObjectInfo* record = spinner.mFrames[0].GetHandleObjectInfo();
+  ASSERT_NE(record, nullptr);
+  spinner.Show(true);
+  spinner.DrawAt(nullptr, 0);
+  spinner.Show(false);  // the save is done; the picture stays its minimum time
+
+  record->SetNonPurgable(false);
+  FrameCounters::AdvanceRenderFrame();  // a later frame: nothing was drawn in this one
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, texture) << "the frame outlives the flush";
+  spinner.DrawAt(nullptr, Ticks(0.5));
+  EXPECT_TRUE(spinner.mbDrew);
+  EXPECT_EQ(spinner.mCurrentFrame, 1);
+  spinner.DrawAt(nullptr, Ticks(1.6));
+  EXPECT_FALSE(spinner.IsVisible());
+
+  ASSERT_TRUE(spinner.SetupSpinner(String("spin.d3dtx"), 8));  // the old frame is released
+  FrameCounters::AdvanceRenderFrame();
+  Cache().FlushAll();
+  EXPECT_FALSE(Table().HasObject(address)) << "nothing holds it now: it goes";
+}
+
 }  // namespace
