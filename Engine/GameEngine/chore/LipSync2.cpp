@@ -12,6 +12,7 @@
 #include "chore/AnimOrChore.h"
 #include "chore/ChoreInst.h"
 #include "platform/base/Console.h"
+#include "platform/base/EventLogHooks.h"
 #include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -232,6 +233,8 @@ void LipSync2::SwitchTable(PhonemeAnimationData& data, const Handle<PhonemeTable
 }
 
 void LipSync2::PlayPhonemeChore(PhonemeAnimationData& data, const Handle<PhonemeTable>& table) {
+  // Building and starting the phoneme chore adds nothing to the event around it.
+  EventScope suppress;
   if (!table.IsLoaded() || !data.mpLineController) return;
   Map<String, String> remap;
   Handle<Chore> chore = BuildPhonemeChore(data.mpAgent.get(), data.mhLineAnimation, data.mpLineController->mLength,

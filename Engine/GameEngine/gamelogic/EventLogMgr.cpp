@@ -305,19 +305,27 @@ void HookString(const char* name, const String& value, int32_t level, uint32_t m
 void HookSymbol(const char* name, const Symbol& value, int32_t level, uint32_t mode) {
   EventLogMgr::AddEventDatumSymbol(name, value, level, static_cast<int32_t>(mode));
 }
+static_assert(sizeof(EventDataSuppressor) <= EventScope::kStorageSize &&
+                  alignof(EventDataSuppressor) <= alignof(void*),
+              "an EventScope holds the suppressor in its storage");
+void HookBeginDataSuppression(void* storage) { new (storage) EventDataSuppressor; }
+void HookEndDataSuppression(void* storage) { static_cast<EventDataSuppressor*>(storage)->~EventDataSuppressor(); }
 
 }  // namespace
 
 void EventLogMgr::Create() {
   if (!GetEventLogRegistry()) gEventLogRegistry.store(new (std::nothrow) EventLogRegistry, std::memory_order_release);
   GetEventFrameKey();
-  // Animation, the chores and dialog runs record their events through these.
+  // Animation, the chores and dialog runs record their events through these;
+  // property-set changes and lip sync keep data out of them through the last two.
   EventLogHooks& hooks = GetEventLogHooks();
   hooks.mpBeginEvent = &HookBeginEvent;
   hooks.mpAddEventDatumInt = &HookInt;
   hooks.mpAddEventDatumString = &HookString;
   hooks.mpAddEventDatumSymbol = &HookSymbol;
   hooks.mpEndEvent = &HookEndEvent;
+  hooks.mpBeginDataSuppression = &HookBeginDataSuppression;
+  hooks.mpEndDataSuppression = &HookEndDataSuppression;
 }
 
 void EventLogMgr::Destroy() {

@@ -319,6 +319,8 @@ int32_t EventStorage::OnCopy(void*, MetaClassDescription* d, MetaMemberDescripti
       if (copy->mpCurrentPage) {
         copy->mpCurrentPage->mpFileMgr = source->mpCurrentPage->mpFileMgr;
         copy->mpCurrentPage->CopyFrom(*source->mpCurrentPage);
+        // Like every page of the copy, its current page carries the copy's
+        // session id rather than the source's (CopyFrom took the source's).
         copy->mpCurrentPage->mSessionID = copy->mSessionID;
       }
     }
@@ -408,6 +410,10 @@ int32_t EventStorage::OnTouchHandles(void* pObj, MetaClassDescription*, MetaMemb
   return eMetaOpResult_Succeeded;
 }
 
+// The description has no CopyConstruct (the copy constructor is deleted). A
+// copy that shared the source's current page would delete that page twice:
+// here a page has one owner, with no count. Nothing copies a storage through
+// its description; a storage resource is copied by its copy operation.
 void MetaBuilder<EventStorage>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "estore";
   static MetaOperationDescription sOps[7];

@@ -365,6 +365,9 @@ int32_t EventStoragePage::OnCopy(void*, MetaClassDescription* d, MetaMemberDescr
   auto* copy = new (std::nothrow) EventStoragePage(kDefaultHeapPageSize);
   if (!copy) return eMetaOpResult_OutOfMemory;
   copy->mpFileMgr = from->mpFileMgr;
+  // The copy is named after the file it is written to, not left unnamed: the
+  // page save below makes room for and records its size under this name, and
+  // the file manager would otherwise account the file under an empty one.
   copy->mFlushedNameOnDisk = request->mDestinationName;
   if (!copy->CopyFrom(*from)) {
     delete copy;
@@ -388,6 +391,9 @@ int32_t EventStoragePage::OnDelete(void* pObj, MetaClassDescription* d, MetaMemb
   return Meta::DeleteFromLocation(pObj, d, m, pUserData);
 }
 
+// No CopyConstruct, as for the storage (the copy constructor is deleted: a
+// page's heap has one owner). A page resource is copied by its copy
+// operation.
 void MetaBuilder<EventStoragePage>::BuildTypeDescription(MetaClassDescription& d) {
   d.mpExt = "epage";
   static MetaOperationDescription sOps[4];

@@ -6,7 +6,10 @@
 // items, only the items count. The same type serves as the conditions, the
 // actions and the else-actions of a Rule.
 //
-// Groups are read and written member by member (no operations of their own).
+// Groups are read and written member by member. Their one operation of
+// their own, the serialise, does just that with a bound on nesting (64), so
+// that a damaged file cannot exhaust the stack; the stored bytes are those
+// of the member pass.
 //
 // Items are bigger than a plain PropertySet, so they never come from the
 // "PropertySet" pool that PropertySet's own operator new uses: an item's

@@ -17,8 +17,9 @@
 #include "meta/MetaClassDescription.h"
 
 // Stored form: mFlags and mhLogicProps, then one block holding the rule
-// names (a Set<String>) and each rule in name order. The rule map is not a
-// described member; the serialise operation writes it.
+// names (a Set<String>) and each rule in name order. The rule map is a
+// described member flagged not serialised (0x1): the member pass skips it,
+// and the serialise operation writes that block.
 class Rules {
  public:
   enum : uint32_t { eFlag_Inactive = 0x1 };     // mFlags bit 0

@@ -17,6 +17,9 @@
 #include "scene/Node.h"
 #include "scene/Scene.h"
 
+// A set is dynamic and applied by the flag names of the patch sets' own
+// flag word (eFlag_Dynamic 0x4, eFlag_Enabled 0x2), not by the number 8 for
+// "dynamic": in that word 0x8 marks a set enabled at start-up.
 void SaveGame::FillEnabledDynamicSets() {
   Map<Symbol, Ptr<ResourcePatchSet>> sets;
   ResourcePatchSet::CollectAll(sets, nullptr);

@@ -212,12 +212,9 @@ bool SaveIndicator::LoadFrames() {
   String previous;
   bool havePrevious = false;
   for (int64_t number = first; number <= last && mFrameCount < kMaxFrames; ++number) {
+    // A spinner's name is formatted too, with the number 0.
     String name;
-    if (mMode == eMode_Spinner) {
-      name = mNameFormat;
-    } else if (!FormatFrameName(mNameFormat, static_cast<int32_t>(number), name)) {
-      return false;
-    }
+    if (!FormatFrameName(mNameFormat, static_cast<int32_t>(number), name)) return false;
     if (!havePrevious || name != previous) {
       uint32_t width = 0;
       uint32_t height = 0;

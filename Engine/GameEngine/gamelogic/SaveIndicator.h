@@ -7,8 +7,11 @@
 // scene render frame asks whether it is visible and draws it into the
 // frame's overlay pass.
 //
-// Ownership: held by the save manager. Frame textures are held by handles
-// whose records are marked dirty, so the object cache never unloads them.
+// Ownership: held by the save manager. Each loaded frame texture is held by
+// a lock, and its record is marked dirty (SetNonPurgable) while it is a
+// frame. The mark is one bit that another holder of the texture, or a
+// script, may clear; the lock is counted, so neither an unload nor a cache
+// flush (UnloadAll) frees a texture while the indicator may draw it.
 // Threads: every operation takes the indicator's lock; frames load only on
 // the main thread (a show elsewhere succeeds only with frames loaded).
 #pragma once
@@ -45,7 +48,7 @@ class SaveIndicator : public SaveIndicatorSource {
   void DrawAt(RenderPass* pass, int64_t now);            // the same at a given counter value (tests)
 
   // State, read by tests under no lock.
-  Handle<R7Texture> mFrames[kMaxFrames];
+  HandleLock<R7Texture> mFrames[kMaxFrames];            // locked while loaded
   String mNameFormat;
   int32_t mFirstFrame = 0;
   int32_t mLastFrame = 0;

@@ -212,6 +212,7 @@ void SaveLoadManager::Initialize() {
   SceneSaveHooks& hooks = GetSceneSaveHooks();
   hooks.mpGetRuntimeProperties = &SaveLoadManager::GetRuntimeProperties;
   hooks.mpApplyPendingAgentInfo = &SaveLoadManager::ApplyPendingAgentInfo;
+  hooks.mpMarkRuntimePropertiesDisposable = &SaveLoadManager::MarkRuntimePropertiesDisposable;
 }
 
 bool SaveLoadManager::Exists() { return gManager != nullptr; }
@@ -222,6 +223,7 @@ void SaveLoadManager::Shutdown() {
   SceneSaveHooks& hooks = GetSceneSaveHooks();
   hooks.mpGetRuntimeProperties = nullptr;
   hooks.mpApplyPendingAgentInfo = nullptr;
+  hooks.mpMarkRuntimePropertiesDisposable = nullptr;
   ClearRuntimeProperties(true);
   Slot(0) = HandleBase::kNullHandle;
   Slot(1) = HandleBase::kNullHandle;

@@ -6,6 +6,7 @@
 
 #include "core/MainHeap.h"
 #include "handles/PropertySet.h"
+#include "platform/base/EventLogHooks.h"
 
 namespace {
 // The engine-wide FIFO of sets with pending callbacks; a set is in it at most
@@ -559,6 +560,8 @@ int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
 int32_t PropertySet::ProcessPendingCallbacks(bool children) {
   int32_t called = 0;
   if (mChangeFlags & eChange_CallbackPending) {
+    // What the change callbacks trigger adds nothing to the event around it.
+    EventScope suppress;
     for (int32_t pass = 1;; ++pass) {
       mChangeFlags &= ~static_cast<uint32_t>(eChange_CallbackPending);
       ++mCallbackDepth;

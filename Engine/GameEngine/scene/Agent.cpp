@@ -363,10 +363,7 @@ bool Agent::SetName(const String& name) {
   // (TakeName). An agent its scene has no record of takes the name itself.
   Scene* scene = mpScene.get();
   if (!scene || !scene->FindAgent(mNameSymbol)) return TakeName(name);
-  if (scene->GetSceneAgent() == this) {
-    scene->Rename(name);
-    return mNameSymbol == Symbol(name);
-  }
+  if (scene->GetSceneAgent() == this) return scene->Rename(name);
   return scene->RenameAgent(mNameSymbol, name);
 }
 

@@ -54,6 +54,11 @@ Agent* ParentAgent(Agent* agent) {
   return parent ? parent->GetAgent() : nullptr;
 }
 
+// Appends the node's direct children, first child then its siblings.
+void CollectChildNodes(Node* node, std::vector<Node*>& out) {
+  for (Node* child = node->GetFirstChild(); child; child = child->GetNextSibling()) out.push_back(child);
+}
+
 // The first name "<base><n>", n = 1, 2, ..., that no agent holds.
 String MakeUniqueAgentName(const String& base) {
   for (int32_t n = 1;; ++n) {
@@ -508,7 +513,7 @@ int AgentGetAttachments(lua_State* L) {
   for (size_t i = 0; i < work.size(); ++i) {
     Agent* owner = work[i]->GetAgent();
     if (owner == agent.get()) {
-      for (Node* child = work[i]->GetFirstChild(); child; child = child->GetNextSibling()) work.push_back(child);
+      CollectChildNodes(work[i], work);
     } else if (owner) {
       found.push_back(owner);
     }

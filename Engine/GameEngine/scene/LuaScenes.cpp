@@ -444,7 +444,7 @@ int ScenePreload(lua_State* L) {
   const float delay = static_cast<float>(lua_tonumber(L, 2));
   const int32_t keep = lua_gettop(L) >= 3 ? IntegerArg(L, 3) : 1;
   lua_settop(L, 0);
-  if (PreloadPackage::RuntimeDataScene* package = scene ? scene->mhPreloadPackage.Get() : nullptr)
+  if (PreloadPackage::RuntimeDataScene* package = scene ? scene->GetPreloadPackageHandle().Get() : nullptr)
     package->Preload(delay, keep > INT32_MIN ? keep - 1 : INT32_MIN);
   return 0;
 }

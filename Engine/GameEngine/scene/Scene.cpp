@@ -240,13 +240,16 @@ int32_t Scene::AgentInfo::OnSerialize(void* pObj, MetaClassDescription* d, MetaM
   if (!pObj || !pStream) return eMetaOpResult_Failed;
   AgentInfo* record = static_cast<AgentInfo*>(pObj);
   const bool writing = static_cast<MetaStream*>(pStream)->GetMode() == MetaStream::eMode_Write;
-  // Inherited parents are not stored with the record.
-  const bool linked = writing && record->mhReferencedScene.IsLoaded();
+  // Inherited parents are not stored with the record. Only a reference scene
+  // in memory can have lent any: a write never loads one, nor relinks
+  // through one that is not in memory.
+  const HandleObjectInfo* reference = record->mhReferencedScene.GetHandleObjectInfo();
+  const bool linked = writing && reference && reference->mpObject;
   if (linked) record->UnlinkReferencedProps();
   const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
   // Linked again whatever the write answered: a failed save must not strip
   // the live property chain of its inherited parents.
-  if (linked) record->LinkReferencedProps();
+  if (linked) record->LinkReferencedProps(false);
   if (result != eMetaOpResult_Succeeded) return result;
   record->mAgentNameSymbol = Symbol(record->mAgentName);
   return eMetaOpResult_Succeeded;

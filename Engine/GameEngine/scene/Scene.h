@@ -106,8 +106,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
 
     static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);  // 74
     void ResolveReferencedScene(Scene* scene, AgentInfo* caller, int32_t depth);
-    void LinkReferencedProps();                             // inherited scene properties become parents
-    void UnlinkReferencedProps();                           // and are removed again
+    // Inherited scene properties become parents. With loadScenes false the
+    // chain stops at the first referenced scene that is not in memory.
+    void LinkReferencedProps(bool loadScenes = true);
+    void UnlinkReferencedProps();                           // and are removed again; never loads
     void ReleaseRuntimeProperties(Scene* scene);            // after the record's agent was destroyed
     bool IsTransient();                                     // "Scene: Transient" true, own or inherited
 
@@ -165,7 +167,7 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Handle<PropertySet> GetAgentSceneProperties(const String& name);
   Handle<PropertySet> GetAgentRuntimeProperties(const String& name) const;
   bool RenameAgent(const Symbol& oldName, const String& newName);
-  void Rename(const String& newName);
+  bool Rename(const String& newName);                       // false: the scene agent's record kept its name
   bool MoveAgentRecordBefore(const String& name, const String& otherName);
   void QueueAgentDelete(Agent* agent);
   void DeletePendingAgents();
@@ -186,6 +188,8 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   Handle<Scene> GetHandle() const;                          // a handle on the scene's own record; empty when uncached
   HandleObjectInfo* GetHandleObjectInfo() const { return mpHandleObjectInfo.get(); }  // or null
   const String& GetNameString() const { return mName; }
+  HandleBase GetSnapshotSuite() const { return mhSnapshotSuite; }  // "Scene Audio: Snapshot Suite"; may be empty
+  Handle<PreloadPackage::RuntimeDataScene> GetPreloadPackageHandle() const { return mhPreloadPackage; }  // named when read
   void SetHidden(bool hidden) { mbHidden = hidden; }
   int32_t GetRenderPriority() const { return mRenderPriority; }
   uint32_t* GetFlags() { return &mFlags; }
@@ -323,6 +327,10 @@ class Scene : public WeakPointerID, public ListNode<Scene, 0> {
   LinkedList<CameraLayer, 0> mCameraLayers;                 // owned; newest at the head, the default at the tail
   WeakPtr<Camera> mpActiveCamera;                           // cache of GetActiveCamera
   Set<RenderObject_Mesh*> mAutoFocusMeshes;                 // meshes the depth of field focuses on
+  // Vectors, not intrusive lists: an object may remove itself or others
+  // while the scene walks them, and the walk copies the vector and checks
+  // each object again by its index. A vector grows to the scene's count and
+  // keeps its storage, so steady frames allocate nothing.
   std::vector<RenderObjectInterface*> mRenderObjects;        // not owned
   RenderObjectInterface* mpRenderObjectsBack = nullptr;     // the first object placed with 0, or null
   std::vector<RenderTexture*> mRenderTextures;        // not owned

@@ -211,9 +211,12 @@ bool Scene::RenameAgent(const Symbol& oldName, const String& newName) {
   return true;
 }
 
-void Scene::Rename(const String& newName) {
-  RenameAgent(Symbol(mName), newName);
+bool Scene::Rename(const String& newName) {
+  // A refused record rename leaves the scene its name: the scene agent is
+  // found by it, and would otherwise be lost or another agent found.
+  if (FindAgent(Symbol(mName)) && !RenameAgent(Symbol(mName), newName)) return false;
   mName = newName;
+  return true;
 }
 
 bool Scene::MoveAgentRecordBefore(const String& name, const String& otherName) {
@@ -310,6 +313,13 @@ void Scene::AgentInfo::ReleaseRuntimeProperties(Scene* scene) {
     if (!drop) return;
   }
   runtime->ClearAll();
+  // Clean again, so that the cache may drop the emptied set; the save
+  // system's dirty mark would otherwise pin it until the next new game.
+  if (SceneSaveHooks& save = GetSceneSaveHooks(); save.mpMarkRuntimePropertiesDisposable) {
+    save.mpMarkRuntimePropertiesDisposable(mhRuntimeProps);
+  } else {
+    info->SetNonPurgable(false);
+  }
   mhRuntimeProps.Clear();
 }
 

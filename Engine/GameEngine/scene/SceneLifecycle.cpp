@@ -63,7 +63,7 @@ void RunSetupScript(const String& text) {
 
 // True when the scene has a preload package and its preloads were queued.
 bool QueuePreloads(Scene* scene) {
-  PreloadPackage::RuntimeDataScene* package = scene->mhPreloadPackage.Get();
+  PreloadPackage::RuntimeDataScene* package = scene->GetPreloadPackageHandle().Get();
   if (package) package->Preload(0.0f, -1);
   return package != nullptr;
 }

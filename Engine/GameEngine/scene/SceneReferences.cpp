@@ -101,12 +101,13 @@ void Scene::AgentInfo::ResolveReferencedScene(Scene* scene, AgentInfo* caller, i
   if (own && caller) caller->mhReferencedScene = scene->GetHandle();
 }
 
-void Scene::AgentInfo::LinkReferencedProps() {
+void Scene::AgentInfo::LinkReferencedProps(bool loadScenes) {
   AgentInfo* record = this;
   // A reference cycle would chain forever; the parent cycle guard of the
   // property sets and the depth bound both end it.
   for (int32_t depth = 0; depth < kMaxReferenceDepth; ++depth) {
-    Scene* referenced = LoadedScene(record->mhReferencedScene);
+    Scene* referenced =
+        loadScenes ? LoadedScene(record->mhReferencedScene) : SceneInMemory(record->mhReferencedScene);
     if (!referenced) return;
     AgentInfo* parent = referenced->FindAgent(record->mAgentNameSymbol);
     if (!parent || parent == record) return;  // a referenced scene without the record lends nothing
@@ -135,7 +136,10 @@ void Scene::AgentInfo::UnlinkReferencedProps() {
     Set<Handle<PropertySet>> parents;
     props.GetParents(parents, false);
     for (const Handle<PropertySet>& parent : parents) {
-      PropertySet* set = parent.Get();
+      // Only sets in memory can be records' scene properties (they live in
+      // their scenes' records): a parent that is not is never loaded here.
+      HandleObjectInfo* info = parent.GetHandleObjectInfo();
+      const PropertySet* set = info ? static_cast<const PropertySet*>(info->mpObject) : nullptr;
       if (set && set->mPropertyFlags.Test(0x1)) props.RemoveParent(parent, 0, false);
     }
   }

@@ -17,6 +17,8 @@ struct SceneSaveHooks {
   Handle<PropertySet> (*mpGetRuntimeProperties)(const String& name) = nullptr;
   // Saved poses and attachments go to the agents that exist now.
   void (*mpApplyPendingAgentInfo)() = nullptr;
+  // A released run-time set is clean again: the cache may drop it.
+  void (*mpMarkRuntimePropertiesDisposable)(const Handle<PropertySet>& set) = nullptr;
 };
 
 SceneSaveHooks& GetSceneSaveHooks();

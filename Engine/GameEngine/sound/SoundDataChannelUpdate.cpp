@@ -77,7 +77,7 @@ Symbol ChooseSoundDataSnapshot(const ChannelHolder& holder) {
   }
   Scene* scene = holder.mpController ? holder.mpController->GetScene() : nullptr;
   if (!scene) return Symbol();
-  const Handle<SoundBusSnapshot::SnapshotSuite> suite(scene->mhSnapshotSuite);
+  const Handle<SoundBusSnapshot::SnapshotSuite> suite(scene->GetSnapshotSuite());
   if (!suite.IsLoaded() || !suite.Get()) return Symbol();
   auto it = suite->mSnapshotMap.find(holder.mBus);
   return it == suite->mSnapshotMap.end() ? Symbol() : it->second.GetObjectName();

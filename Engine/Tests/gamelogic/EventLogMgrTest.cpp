@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "gamelogic/EventLogMgr.h"
+#include "handles/FunctionBase.h"
+#include "handles/PropertySetTestSupport.h"
 #include "platform/base/Thread.h"
 
 namespace eventlogmgrtest {
@@ -58,6 +60,13 @@ class RecordingLog : public EventLog {
   int32_t mAnswer = 1;
 };
 
+// The values an event held under key; none when it held no such key.
+const std::vector<EventValue>& ValuesOf(const Seen& s, const char* key) {
+  static const std::vector<EventValue> kNone;
+  auto found = s.mKeys.find(Symbol(key).GetCRC());
+  return found == s.mKeys.end() ? kNone : found->second;
+}
+
 class EventLogMgrTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -67,11 +76,7 @@ class EventLogMgrTest : public ::testing::Test {
   }
   void TearDown() override { EventLogMgr::Destroy(); }
 
-  static const std::vector<EventValue>& Values(const Seen& s, const char* key) {
-    static const std::vector<EventValue> kNone;
-    auto found = s.mKeys.find(Symbol(key).GetCRC());
-    return found == s.mKeys.end() ? kNone : found->second;
-  }
+  static const std::vector<EventValue>& Values(const Seen& s, const char* key) { return ValuesOf(s, key); }
 };
 
 TEST_F(EventLogMgrTest, IdsGoToParentsFirstAndOnlyEventsWithReportedData) {
@@ -181,6 +186,53 @@ TEST_F(EventLogMgrTest, ImmediateDataSuppressionSuspensionAndRecordingInsideALog
   EXPECT_TRUE(Values(seen, "suppressed").empty());
   EXPECT_TRUE(Values(seen, "suspended").empty());
   EXPECT_FALSE(EventLogMgr::HasCurrentEvent());
+}
+
+// A key callback records straight into the current event and into one of
+// its own.
+void RecordFromCallback(bool) {
+  EventLogMgr::AddEventDatumInt(Symbol("from callback"), 1, 10, 0);
+  EventLogMgr::BeginEvent(__FILE__, __LINE__);
+  EventLogMgr::AddEventDatumInt(Symbol("own event"), 1, 10, 0);
+  EventLogMgr::EndEvent();
+}
+
+class EventLogPropertySetTest : public proptest::PropertySetFixture {
+ protected:
+  void SetUp() override {
+    PropertySetFixture::SetUp();
+    if (!Thread::GetThreadLocalData()) Thread::InitializeThreadData();
+    EventLogMgr::Destroy();
+    EventLogMgr::Create();
+  }
+  void TearDown() override {
+    EventLogMgr::Destroy();
+    PropertySetFixture::TearDown();
+  }
+};
+
+// Change callbacks, run at once or from the deferred queue, add nothing to
+// the event around the change; events they begin themselves keep their data.
+TEST_F(EventLogPropertySetTest, ChangeCallbacksAddNothingToTheSurroundingEvent) {
+  for (bool immediate : {true, false}) {
+    RecordingLog log;
+    PropertySet& set = Make();
+    if (immediate) set.mPropertyFlags.Set(PropertySet::eFlag_ImmediateCallbacks);
+    set.AddKeyCallback(Symbol("Door Open"), new FunctionImpl<void (*)(bool)>(&RecordFromCallback));
+    EventLogMgr::BeginEvent(__FILE__, __LINE__);
+    EventLogMgr::AddEventDatumInt(Symbol("before"), 1, 10, 0);
+    Put<bool>(set, "Door Open", true);
+    while (PropertySet::GetDeferredQueueLength() > 0) PropertySet::ProcessDeferredCallbacks();
+    EventLogMgr::AddEventDatumInt(Symbol("after"), 1, 10, 0);
+    EventLogMgr::EndEvent();
+    ASSERT_EQ(log.mEnded.size(), 2u) << immediate;
+    const Seen& own = log.mEnded[0];
+    const Seen& outer = log.mEnded[1];
+    EXPECT_EQ(ValuesOf(own, "own event").size(), 1u) << immediate;
+    EXPECT_EQ(ValuesOf(outer, "before").size(), 1u) << immediate;
+    EXPECT_EQ(ValuesOf(outer, "after").size(), 1u) << "suppression ends with the callbacks";
+    EXPECT_TRUE(ValuesOf(outer, "from callback").empty()) << immediate;
+  }
 }
 
 TEST_F(EventLogMgrTest, TheThreadHeapIsReusedAndNoLogMeansNoIds) {

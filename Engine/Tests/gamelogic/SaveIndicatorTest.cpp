@@ -32,6 +32,8 @@ class SaveIndicatorTest : public hndtest::HandleFixture {
     gKnown.clear();
     for (int i = 0; i < 120; ++i) gKnown.insert("save_" + std::to_string(i) + ".d3dtx");
     gKnown.insert("spin.d3dtx");
+  gKnown.insert("spin_0.d3dtx");
+  gKnown.insert("100%.d3dtx");
     SaveIndicator::SetFrameLoader(&FakeLoader);
     mIndicator = new SaveIndicator;
   }
@@ -113,6 +115,24 @@ TEST_F(SaveIndicatorTest, SpinnersTurnByTheirSegmentsAndColoursEaseBetweenTwo) {
   ASSERT_TRUE(still.SetupSpinner(String("spin.d3dtx"), 0));
   EXPECT_EQ(still.mSegments, 1);
 
+  // A spinner's name is formatted with the number 0, as a flip-book's are.
+  const struct {
+    const char* mName;
+    const char* mLoaded;  // null: no frame
+  } names[] = {
+      {"spin_%d.d3dtx", "spin_0.d3dtx"},
+      {"100%%.d3dtx", "100%.d3dtx"},
+      {"spin_%s.d3dtx", nullptr},
+  };
+  for (const auto& n : names) {
+    SaveIndicator named;
+    ASSERT_TRUE(named.SetupSpinner(String(n.mName), 8));
+    ASSERT_EQ(named.mFrameCount, n.mLoaded ? 1 : 0) << n.mName;
+    if (n.mLoaded) {
+      EXPECT_EQ(named.mFrames[0].GetObjectName(), Symbol(n.mLoaded)) << n.mName;
+    }
+  }
+
   SaveIndicator pulse;
   ASSERT_TRUE(pulse.SetupSpinner(String("spin.d3dtx"), 4));
   pulse.SetColors(Color(1, 1, 1, 1), 10, Color(0, 0, 0, 0.002f));
@@ -126,6 +146,43 @@ TEST_F(SaveIndicatorTest, SpinnersTurnByTheirSegmentsAndColoursEaseBetweenTwo) {
   for (int i = 0; i < 10; ++i) pulse.DrawAt(nullptr, now += Ticks(0.101));
   EXPECT_NEAR(pulse.mDrawnColor.r, 1.0f, 1e-5f) << "and back to colour A";
   EXPECT_TRUE(pulse.mbDrew);
+}
+
+// A cache flush while the indicator shows frees none of its frames, even
+// after their dirty mark was cleared elsewhere (a script's
+// ResourceSetNonPurgable); it animates on and hides as usual. Once the
+// frames are released a flush frees them.
+TEST_F(SaveIndicatorTest, AFlushWhileItShowsKeepsItsFramesUntilTheyAreReleased) {
+  SaveIndicator::SetFrameLoader(nullptr);  // the object cache's textures
+  auto* texture = new R7Texture;
+  texture->mWidth = 64;
+  texture->mHeight = 64;
+  const ResourceAddress address(Symbol("wheel_0.d3dtx"));
+  ASSERT_FALSE(Cache().AddObject(address, texture, GetTypeDescription<R7Texture>()).IsNull());
+
+  SaveIndicator spinner;
+  ASSERT_TRUE(spinner.SetupSpinner(String("wheel_%d.d3dtx"), 8));
+  ASSERT_EQ(spinner.mFrameCount, 1);
+  HandleObjectInfo* record = spinner.mFrames[0].GetHandleObjectInfo();
+  ASSERT_NE(record, nullptr);
+  spinner.Show(true);
+  spinner.DrawAt(nullptr, 0);
+  spinner.Show(false);  // the save is done; the picture stays its minimum time
+
+  record->SetNonPurgable(false);
+  FrameCounters::AdvanceRenderFrame();  // a later frame: nothing was drawn in this one
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, texture) << "the frame outlives the flush";
+  spinner.DrawAt(nullptr, Ticks(0.5));
+  EXPECT_TRUE(spinner.mbDrew);
+  EXPECT_EQ(spinner.mCurrentFrame, 1);
+  spinner.DrawAt(nullptr, Ticks(1.6));
+  EXPECT_FALSE(spinner.IsVisible());
+
+  ASSERT_TRUE(spinner.SetupSpinner(String("spin.d3dtx"), 8));  // the old frame is released
+  FrameCounters::AdvanceRenderFrame();
+  Cache().FlushAll();
+  EXPECT_FALSE(Table().HasObject(address)) << "nothing holds it now: it goes";
 }
 
 }  // namespace

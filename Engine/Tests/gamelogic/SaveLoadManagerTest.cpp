@@ -240,6 +240,41 @@ TEST_F(SaveLoadManagerTest, DisposableAndDroppedSetsLeaveTheManager) {
       << "the record leaves the handle table with its set";
 }
 
+// A run-time set released with its agent is clean again: the cache drops it
+// instead of keeping the emptied set until the next new game. A set that
+// still holds changed state stays for the save game.
+TEST_F(SaveLoadManagerTest, ARunTimeSetReleasedWithItsAgentLeavesTheCache) {
+  struct Case {
+    const char* mName;
+    bool mbTransient;
+    bool mbChanged;  // writes a key of its own besides the visibility
+    bool mbKept;
+  };
+  const Case cases[] = {
+      {"lamp", false, false, false},  // only a visibility equal to the start visibility
+      {"ghost", true, true, false},   // a transient agent's set is emptied whatever it holds
+      {"clock", false, true, true},
+  };
+  Scene scene;
+  scene.mName = "hall.scene";
+  for (const Case& c : cases) {
+    Scene::AgentInfo* record =
+        scene.AddAgentInfo(String(c.mName), Handle<PropertySet>(), Vector3(0, 0, 0), Quaternion(), c.mbTransient);
+    ASSERT_TRUE(scene.InstantiateAgent(record)) << c.mName;
+    PropertySet* runtime = record->mhRuntimeProps.Get();
+    ASSERT_NE(runtime, nullptr);
+    const bool visible = true;
+    runtime->SetKeyValue<bool>(Agent::kRuntimeVisibleKey, &visible, true);
+    if (c.mbChanged) Put<int32_t>(*runtime, "Ticks", 4);
+  }
+  for (const Case& c : cases) scene.DeleteAgentNow(Symbol(c.mName));
+  Cache().FlushAll();
+  for (const Case& c : cases) {
+    const ResourceAddress address(scene.MakeRuntimePropertiesName(String(c.mName)), eResourceAddressScheme_KVCache);
+    EXPECT_EQ(Table().HasObject(address), c.mbKept) << c.mName;
+  }
+}
+
 // The events of the requests: each closing event's values by key.
 class RequestEventLog : public EventLog {
  public:

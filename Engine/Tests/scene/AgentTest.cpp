@@ -68,6 +68,26 @@ TEST_F(AgentTest, AgentPropertiesSetIsNamedAfterTheAgentTwiceAndFlagged) {
   EXPECT_FALSE(agent->GetAgentProperties()->ExistKey(Symbol("Open"), false));
 }
 
+// Destroying the agent lets its set go: emptied, no longer kept, unlocked,
+// so a flush of the cache frees it.
+TEST_F(AgentTest, TheAgentPropertiesSetCanBeUnloadedOnceTheAgentIsDestroyed) {
+  Ptr<Agent> agent = MakeAgent("Crate");
+  SetKey<int32_t>(agent->GetAgentPropertiesHandle(), "Weight", 9);
+  const Symbol name = agent->GetAgentPropertiesHandle().GetObjectName();
+  const ResourceAddress address(name, eResourceAddressScheme_KVCache);
+  Agent::Destroy(agent);
+  HandleBase found = Table().FindHandleObjectInfo(address);
+  if (HandleObjectInfo* record = found.GetHandleObjectInfo(); record && record->mpObject) {
+    EXPECT_FALSE(record->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+    EXPECT_EQ(record->GetLockCount(), 0);
+    EXPECT_EQ(static_cast<PropertySet*>(record->mpObject)->GetNumKeys(false), 0);
+  }
+  found = HandleBase();
+  FrameCounters::AdvanceEngineFrame();
+  Cache().FlushAll();
+  EXPECT_FALSE(Table().HasObject(address)) << "nothing holds the set once its agent is gone";
+}
+
 TEST_F(AgentTest, SetupAppliesStartVisibilityOnlyInActiveScenes) {
   struct Case {
     const char* mName;

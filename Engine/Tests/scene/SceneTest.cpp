@@ -560,6 +560,12 @@ TEST_F(SceneTest, RenamingAnAgentRenamesItsRecordAndTheSceneAgentItsScene) {
   EXPECT_EQ(village->mName, String("hamlet.scene"));
   EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
   EXPECT_NE(village->FindAgent(Symbol("hamlet.scene")), nullptr);
+
+  // A name another agent holds is refused, and the scene keeps its own.
+  EXPECT_FALSE(sceneAgent->SetName(String("gate")));
+  EXPECT_EQ(village->mName, String("hamlet.scene"));
+  EXPECT_EQ(village->GetSceneAgent(), sceneAgent);
+  EXPECT_EQ(sceneAgent->GetName(), String("hamlet.scene"));
 }
 
 // What a closing keeps of an agent's runtime set: changed state stays;
@@ -758,6 +764,25 @@ TEST_F(SceneTest, ReferencesLendAgentsAndInheritKeysAlongTheChain) {
   EXPECT_FALSE(a->AddReferencedScene(a->mReferencedScenes[0])) << "the same reference is kept once";
   a->Close();
   EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u);
+}
+
+// Writing a record whose reference scene is not in memory neither loads
+// that scene nor links the record to it.
+TEST_F(SceneTest, WritingARecordNeverLoadsItsReferenceScene) {
+  WriteScene("b", {"door"});
+  Scene a;
+  a.mName = "a.scene";
+  Scene::AgentInfo* record = a.AddAgent(String("door"), Handle<PropertySet>());
+  record->mhReferencedScene = Handle<Scene>(ResourceAddress("b.scene"));
+  HandleObjectInfo* reference = record->mhReferencedScene.GetHandleObjectInfo();
+  ASSERT_NE(reference, nullptr);
+  ASSERT_EQ(reference->mpObject, nullptr);
+
+  int32_t result = 0;
+  typetest::WriteBinary(a, &result);
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(reference->mpObject, nullptr) << "the reference scene stays out of memory";
+  EXPECT_EQ(record->mAgentSceneProps.mParentList.size(), 0u) << "nothing linked through it";
 }
 
 // A reference added to an active scene locks the branch it adds as deep as
