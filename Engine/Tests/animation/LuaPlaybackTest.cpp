@@ -193,17 +193,18 @@ TEST_F(LuaPlaybackTest, AWaitingScriptGoesOnWhenItsControllerEnds) {
   for (int i = 0; i < 10; ++i) Frame(0.2f);
   EXPECT_EQ(Eval("waited_anim"), "animation");
 
-  // An end without the end-reached list (an immediate fade-out) does not
-  // wake the script; a kill does.
+  // An immediate fade-out ends the controller too: the script goes on, and
+  // a later kill wakes it no second time.
   Ptr<PC> again = Named("again", 5.0f);
   ScriptManager::DoString(String(R"LUA(
+    woke = 0
     ControllerPlay(ControllerFind("again"))
-    ThreadStart(function() ControllerWait(ControllerFind("again")); woke = true end)
+    ThreadStart(function() ControllerWait(ControllerFind("again")); woke = woke + 1 end)
     ControllerFadeOut(ControllerFind("again"), 0)
   )LUA"));
-  EXPECT_EQ(Eval("tostring(woke)"), "nil");
+  EXPECT_EQ(Eval("woke"), "1");
   again->Kill();
-  EXPECT_EQ(Eval("tostring(woke)"), "true");
+  EXPECT_EQ(Eval("woke"), "1");
 
   // Outside a script thread nothing can wait: a Lua error, no yield.
   Ptr<PC> outside = Named("outside", 5.0f);
