@@ -506,6 +506,48 @@ TEST_F(ChoreInstTest, ActivationWithAPlacementMakesTheWalkAnimatorIgnoreTheNextM
   }
 }
 
+// An attachment goes to the joint of that name in the target's skeleton,
+// else to the target agent itself: a node added to its skeleton instance or
+// hung below its node by other means is no attach point.
+TEST_F(ChoreInstTest, AnAttachmentTakesAJointOfTheTargetsSkeletonOrTheTargetItself) {
+  Ptr<Agent> chair = MakeAgent("Chair");
+  Skeleton skeleton;
+  choretest::GiveNeckAndHead(skeleton, chair.get());
+  SkeletonInstance* bones = SkeletonInstance::FindOn(chair.get());
+  ASSERT_NE(bones, nullptr);
+  Node* head = bones->FindNode(Symbol("head"))->GetNode();
+  SkeletonInstance::AddedNode* prop = bones->GetAddedNode(Symbol("prop"), true);
+  ASSERT_NE(prop, nullptr);
+  prop->mJoint.GetNode()->mName = Symbol("prop");
+  Ptr<Node> seat = Node::CreateNode();
+  seat->mName = Symbol("seat");
+  ASSERT_TRUE(seat->SetParent(chair->GetNode(), false));
+  Node* guard = mGuard->GetNode();
+  Node* home = guard->GetParent();
+  Ptr<PC> on = mixtest::Playing(0);
+  Ptr<PC> off(new PC());
+  const struct {
+    const char* mpNode;
+    Node* mpExpected;
+  } cases[] = {{"head", head}, {"", chair->GetNode()}, {"prop", chair->GetNode()},
+               {"seat", chair->GetNode()}, {"tail", chair->GetNode()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpNode);
+    ChoreAgent agent;
+    agent.mAttachment.mbDoAttach = true;
+    agent.mAttachment.mAttachTo = String("Chair");
+    agent.mAttachment.mAttachToNode = String(c.mpNode);
+    agent.mAttachment.mbAttachPreserveWorldPos = false;
+    ChoreAgentInst inst;
+    inst.SetAgent(&agent, mGuard.get());
+    inst.OnControllerActiveChanged(on.get());
+    EXPECT_EQ(guard->GetParent(), c.mpExpected);
+    inst.OnControllerActiveChanged(off.get());
+    EXPECT_EQ(guard->GetParent(), home);
+  }
+  seat->Detach(false);
+}
+
 // A chore that plays on a scene's own agent gives the scene a camera layer
 // named after the chore while it plays, so the chore's "Active Camera" keys
 // ("chore:agent") choose cameras of that layer; at the end the layer goes
