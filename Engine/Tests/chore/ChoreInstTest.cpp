@@ -548,6 +548,25 @@ TEST_F(ChoreInstTest, AnAttachmentTakesAJointOfTheTargetsSkeletonOrTheTargetItse
   seat->Detach(false);
 }
 
+TEST(FindElementAtTime, TakesTheLastElementNotAfterTheTime) {
+  struct Keyed {
+    float mTime;
+    int mId;
+  };
+  std::vector<Keyed> none;
+  EXPECT_EQ(FindElementAtTime(1.0f, none), nullptr);
+  std::vector<Keyed> keys = {{1.0f, 0}, {2.0f, 1}, {2.0f, 2}, {4.0f, 3}};
+  const struct {
+    float mTime;
+    int mId;
+  } rows[] = {{0.5f, 0}, {1.0f, 0}, {1.5f, 0}, {2.0f, 2}, {3.9f, 2}, {4.0f, 3}, {100.0f, 3}};
+  for (const auto& row : rows) {
+    Keyed* found = FindElementAtTime(row.mTime, keys);
+    ASSERT_NE(found, nullptr) << row.mTime;
+    EXPECT_EQ(found->mId, row.mId) << row.mTime;
+  }
+}
+
 // A chore that plays on a scene's own agent gives the scene a camera layer
 // named after the chore while it plays, so the chore's "Active Camera" keys
 // ("chore:agent") choose cameras of that layer; at the end the layer goes
