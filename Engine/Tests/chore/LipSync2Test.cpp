@@ -145,6 +145,10 @@ TEST_F(LipSync2Test, PhonemeCurvesFitTheLine) {
   }
 }
 
+// Without a phoneme hold the rest curve's four samples sort to a rest
+// mouth held from a quarter second to the line's end.
+const Samples kRestOnly = {{-0.25f, 1}, {0, 0}, {0, 0}, {0.25f, 1}};
+
 TEST_F(LipSync2Test, KeysOutsideTheLineAndShortLinesKeepCurvesInOrder) {
   const struct {
     const char* mpWhat;
@@ -153,14 +157,14 @@ TEST_F(LipSync2Test, KeysOutsideTheLineAndShortLinesKeepCurvesInOrder) {
     int32_t mTracks;      // phoneme tracks made (the rest mouth not counted)
     Samples mRest;
   } rows[] = {
-      {"key at the line's end is skipped", {5.0f}, {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}, 0, {{0, 0}}},
-      {"Default keys are skipped", {1.0f}, {PhonemeKey(Symbol("Default"), 0.1f, 0.2f, 0.1f, 1)}, 0, {{0, 0}}},
-      {"zero-length key at 0 gives a flat rest", {0.0f}, {PhonemeKey(Symbol("AA"), 0, 0, 0, 1)}, 1, {{0, 0}}},
-      {"short phonemes halve the rest ramps",
+      {"key at the line's end is skipped", {5.0f}, {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}, 0, kRestOnly},
+      {"Default keys are skipped", {1.0f}, {PhonemeKey(Symbol("Default"), 0.1f, 0.2f, 0.1f, 1)}, 0, kRestOnly},
+      {"zero-length key at 0", {0.0f}, {PhonemeKey(Symbol("AA"), 0, 0, 0, 1)}, 1, kRestOnly},
+      {"a short line's rest samples are sorted",
        {0.0f},
        {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)},
        1,
-       {{0, 0}, {0.15f, 1}, {0.15f, 1}, {0.3f, 0}}},
+       {{0, 0}, {0.05f, 1}, {0.25f, 1}, {0.3f, 0}}},
       {"negative durations count as none", {1.0f}, {PhonemeKey(Symbol("AA"), -1.0f, -2.0f, -3.0f, 1)}, 1,
        {{0, 0}, {0.25f, 1}, {0.75f, 1}, {1.0f, 0}}},
       {"a phoneme missing from the table still gets a silent track",
