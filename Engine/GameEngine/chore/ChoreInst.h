@@ -176,7 +176,6 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
   bool mbListed = false;
 };
 
-// The engine-wide agent remap used by chores started without one.
 // The element of a time-ordered container (elements with a float mTime)
 // that holds at `time`: the last whose time is not after it, the first when
 // the time precedes them all, null for an empty container.
@@ -190,6 +189,7 @@ auto FindElementAtTime(float time, Container& elements) -> decltype(&*elements.b
   return found;
 }
 
+// The engine-wide agent remap used by chores started without one.
 void SetDefaultChoreAgentRemap(const Map<String, String>* remap);
 const Map<String, String>& GetDefaultChoreAgentRemap();
 
