@@ -384,4 +384,38 @@ TEST_F(ChoreLifetimeTest, ATrackTakenFromItsChoreNoLongerEndsWithIt) {
   EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
 }
 
+// A game flushes the cache (UnloadAll) between chapters, also while chores
+// and animations play. What they read (the chore, its tracks' animations
+// and nested chores, an animation played on its own) stays while they play;
+// once they have finished, a flush frees all of it.
+TEST_F(ChoreLifetimeTest, FlushingTheCacheWhileChoresAndAnimationsPlayFreesOnlyWhatNothingUses) {
+  auto* glow = static_cast<Animation*>(GetTypeDescription<Animation>()->New());
+  glow->mLength = 1.0f;
+  glow->AddValue(choretest::Base(choretest::Curve("Glow", 5, {{0.0f, 0.0f}, {1.0f, 1.0f}})));
+  Cache().AddObject(ResourceAddress(Symbol("glow.anm")), glow, GetTypeDescription<Animation>());
+  Cached("chore outer.chore\nlength 1\nagent Guard\ntrack glow.anm anm length 1\ntrack Cat.chore chore length 1\n");
+  const char* names[] = {"outer.chore", "glow.anm", "Cat.chore"};
+  auto loaded = [&](const char* name) {
+    HandleBase h = Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name)));
+    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+  };
+  for (const char* name : names) ASSERT_TRUE(loaded(name)) << name;
+  mScene.mbActive = true;
+  Run("chore = ChorePlay('outer.chore') anim = PlayAnimation('Guard', 'glow.anm')");
+  for (int i = 0; i < 3; ++i) Frame();
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_TRUE(loaded(name)) << name << " went while in use";
+  for (int i = 0; i < 4; ++i) Frame();
+  Cache().FlushAll();
+  for (int i = 0; i < 15; ++i) Frame();
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
+  Run("chore = nil anim = nil");
+  Frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_FALSE(loaded(name)) << name << " stayed after its use";
+}
+
 }  // namespace

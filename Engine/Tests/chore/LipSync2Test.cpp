@@ -355,4 +355,45 @@ TEST_F(LipSync2Test, TheSwitchFollowsThePreference) {
   LipSync2::SetEnabled(false);
 }
 
+// The cache is flushed while a line is lip-synced: the phoneme chore and
+// the animations it plays stay while the line plays, the line runs to its
+// end, and a flush afterwards frees them.
+TEST_F(LipSync2Test, FlushingTheCacheMidLineFreesOnlyWhatNothingUses) {
+  Handle<Animation> line = MakeLine("hello.anm", {{0.2f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}});
+  const String chore = LipSync2::PhonemeChoreName(line.GetObjectName(), mMouth.GetObjectName());
+  const ResourceAddress choreAddress(Symbol(chore.c_str()), eResourceAddressScheme_KVCache);
+  const ResourceAddress phonemeAddress(Symbol("aa.anm"));
+  auto loaded = [&](const ResourceAddress& address) {
+    HandleBase h = Cache().FindHandleObjectInfo(address);
+    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+  };
+  Ptr<PC> controller = LineController(1.0f);
+  mModule->PlayLine(line, controller);
+  line = Handle<Animation>();
+  ASSERT_TRUE(loaded(choreAddress));
+  auto frame = [] {
+    PC::UpdateAll(0.1f, 0.1f);
+    ChoreInst::UpdateAll();
+    AnimationManager::UpdateAll(-2);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  Cache().FlushAll();
+  EXPECT_TRUE(loaded(choreAddress)) << "the phoneme chore went while it played";
+  EXPECT_TRUE(loaded(phonemeAddress)) << "the phoneme went while it played";
+  for (int i = 0; i < 15 && !controller->HasFlag(PC::eFinished); ++i) {
+    frame();
+    mModule->Update();
+  }
+  EXPECT_TRUE(controller->HasFlag(PC::eFinished));
+  controller = nullptr;
+  mModule->Update();
+  EXPECT_EQ(mModule->GetLineCount(), 0);
+  frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  Cache().FlushAll();
+  EXPECT_FALSE(loaded(choreAddress)) << "the phoneme chore stayed after its line";
+  EXPECT_FALSE(loaded(phonemeAddress));
+}
+
 }  // namespace
