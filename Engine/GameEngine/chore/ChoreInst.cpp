@@ -651,7 +651,7 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     if (controller) {
       // The track ends with the chore and follows its activation. The
       // controller's own follower is OnOtherActiveChanged: detaching from
-      // the parent removes exactly that binding.
+      // the parent removes that binding and the end binding.
       controller->mEndReachedCallbacks.AddCallback(
           new PlaybackControllerCallback(child.get(), &PlaybackController::OnParentKilled));
       controller->mActiveChangedCallbacks.AddCallback(

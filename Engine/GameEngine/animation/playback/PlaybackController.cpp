@@ -133,8 +133,8 @@ void PlaybackController::DetachFromParent(PlaybackController* parent) {
     RemoveBound(parent->mFinishedCallbacks, this, &PlaybackController::DetachFromParent);
     RemoveBound(parent->mActiveChangedCallbacks, this, &PlaybackController::OnOtherActiveChanged);
     // A chore track also ends with its chore through the parent's
-    // end-reached list; that binding goes too, or a later end of the parent
-    // would call into a child that may be freed by then.
+    // end-reached list; that binding goes too, or it would keep the child
+    // and end it with a parent it has left.
     RemoveBound(parent->mEndReachedCallbacks, this, &PlaybackController::OnParentKilled);
   }
   if (!parent || mpParent.get() != parent) return;
