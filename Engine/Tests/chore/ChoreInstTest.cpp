@@ -649,7 +649,7 @@ TEST_F(ChoreCameraLayerTest, AChoreOnTheSceneAgentChoosesACameraOfItsOwnLayer) {
   EXPECT_EQ(mHall.GetActiveCamera(), Cam("camC"));
   Ptr<PC> twin = Play(shot);
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "again.chore", "shot.chore", "hall"}));
-  twin->Kill();
+  twin->FadeOut(0.0f, PC::eFadeLinear);  // ended at once, without a kill
   again->Kill();
   Frame();
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "hall"}));
