@@ -650,6 +650,7 @@ TEST_F(ChoreCameraLayerTest, AChoreOnTheSceneAgentChoosesACameraOfItsOwnLayer) {
   Ptr<PC> twin = Play(shot);
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "again.chore", "shot.chore", "hall"}));
   twin->FadeOut(0.0f, PC::eFadeLinear);  // ended at once, without a kill
+  EXPECT_EQ(LayerNames(), (std::vector<std::string>{"again.chore", "shot.chore", "hall"}));
   again->Kill();
   Frame();
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "hall"}));
