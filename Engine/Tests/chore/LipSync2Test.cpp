@@ -394,6 +394,30 @@ TEST_F(LipSync2Test, FlushingTheCacheMidLineFreesOnlyWhatNothingUses) {
   Cache().FlushAll();
   EXPECT_FALSE(loaded(choreAddress)) << "the phoneme chore stayed after its line";
   EXPECT_FALSE(loaded(phonemeAddress));
+
+  // The line again, after the flush: its chore is built anew, and a flush
+  // while it plays leaves it too.
+  mModule->OnPhonemeTable(mMouth = MakeTable("mouth2.ptable", "aa.anm"));
+  Handle<Animation> again = MakeLine("hello.anm", {{0.2f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}});
+  const ResourceAddress againAddress(
+      Symbol(LipSync2::PhonemeChoreName(again.GetObjectName(), mMouth.GetObjectName()).c_str()),
+      eResourceAddressScheme_KVCache);
+  controller = LineController(1.0f);
+  mModule->PlayLine(again, controller);
+  again = Handle<Animation>();
+  ASSERT_TRUE(loaded(againAddress));
+  frame();
+  Cache().FlushAll();
+  EXPECT_TRUE(loaded(againAddress)) << "the rebuilt phoneme chore went while it played";
+  for (int i = 0; i < 15 && !controller->HasFlag(PC::eFinished); ++i) {
+    frame();
+    mModule->Update();
+  }
+  controller = nullptr;
+  mModule->Update();
+  frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
 }
 
 }  // namespace
