@@ -181,9 +181,16 @@ void ChoreAgentInst::OnControllerActiveChanged(PlaybackController* controller) {
     const String& targetName = mpChoreInst ? mpChoreInst->RemapAgentName(a.mAttachTo) : a.mAttachTo;
     Agent* target = Agent::FindAgent(Symbol(targetName));
     if (!target || !target->mpNode) return;
+    // A joint of the target's skeleton by that name, else the target itself:
+    // added nodes and other nodes below the target are not attach points.
     Node* targetNode = target->mpNode.get();
     if (!a.mAttachToNode.empty()) {
-      if (Node* bone = target->FindNode(Symbol(a.mAttachToNode))) targetNode = bone;
+      SkeletonInstance* skeletonInst = SkeletonInstance::FindOn(target);
+      Skeleton* skeleton = skeletonInst ? skeletonInst->GetSkeleton() : nullptr;
+      const int32_t entry = skeleton ? skeleton->FindEntryIndex(Symbol(a.mAttachToNode)) : -1;
+      if (entry >= 0 && entry < skeletonInst->mNodes.GetSize()) {
+        if (Node* bone = skeletonInst->mNodes[entry].GetNode()) targetNode = bone;
+      }
     }
     // Never under the agent itself: the scene graph stays a forest.
     for (Node* up = targetNode; up; up = up->GetParent()) {
@@ -644,7 +651,7 @@ void Chore::SetUpAgentResources(ChoreAgentInst* inst, ChoreAgent* agent, Playbac
     if (controller) {
       // The track ends with the chore and follows its activation. The
       // controller's own follower is OnOtherActiveChanged: detaching from
-      // the parent removes exactly that binding.
+      // the parent removes that binding and the end binding.
       controller->mEndReachedCallbacks.AddCallback(
           new PlaybackControllerCallback(child.get(), &PlaybackController::OnParentKilled));
       controller->mActiveChangedCallbacks.AddCallback(

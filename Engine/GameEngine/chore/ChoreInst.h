@@ -176,6 +176,19 @@ class ChoreInst : public ListNode<ChoreInst, 0> {
   bool mbListed = false;
 };
 
+// The element of a time-ordered container (elements with a float mTime)
+// that holds at `time`: the last whose time is not after it, the first when
+// the time precedes them all, null for an empty container.
+template <class Container>
+auto FindElementAtTime(float time, Container& elements) -> decltype(&*elements.begin()) {
+  decltype(&*elements.begin()) found = nullptr;
+  for (auto& element : elements) {
+    if (found && element.mTime > time) break;
+    found = &element;
+  }
+  return found;
+}
+
 // The engine-wide agent remap used by chores started without one.
 void SetDefaultChoreAgentRemap(const Map<String, String>* remap);
 const Map<String, String>& GetDefaultChoreAgentRemap();

@@ -66,8 +66,7 @@ class EnableKeyCallback final : public FunctionImpl<void (*)(bool)> {
 // A non-negative finite duration; anything else counts as none.
 float Duration(float seconds) { return std::isfinite(seconds) && seconds > 0.0f ? seconds : 0.0f; }
 
-// The samples of a curve, appended in the order given (the callers give
-// ascending times, so equal times keep their order), then the gaps.
+// Adds the samples to a curve, each put in its place by time.
 struct CurveSample {
   float mTime;
   float mValue;
@@ -75,13 +74,8 @@ struct CurveSample {
 };
 void WriteCurve(KeyframedValue<float>& curve, std::initializer_list<CurveSample> samples) {
   for (const CurveSample& s : samples) {
-    KeyframedValue<float>::Sample key;
-    key.mTime = s.mTime;
-    key.mValue = s.mValue;
-    key.mTangentMode = s.mTangent;
-    if (!curve.mSamples.Add(key)) break;
+    if (!curve.AddSample(s.mTime, s.mValue, s.mTangent)) break;
   }
-  curve.RecomputeKeys();
 }
 
 KeyframedValue<float>* ContributionCurve(ChoreResource* track) {
@@ -455,21 +449,18 @@ bool LipSync2::FillPhonemeChore(Chore& chore, const float* times, const PhonemeK
   }
   chore.SetLength(lineLength);
 
-  // The rest mouth: full between the phonemes' first and last quarter second.
+  // The rest mouth: full from a quarter second in to a quarter second
+  // before the last phoneme's hold ends. The samples are sorted, so on a
+  // short line the two inner ones change places, and with no phoneme at all
+  // the rest mouth holds from a quarter second to the line's end.
   const PhonemeTable::PhonemeEntry& rest = EntryOf(table, sDefault);
   const int32_t index = chore.AddResource(rest.mAnimation.GetName(), TargetTypeOf(rest), 0);
   if (ChoreResource* resource = chore.GetResource(index)) {
     resource->mPriority = 0;
     if (KeyframedValue<float>* curve = ContributionCurve(resource)) {
       const float end = lastHoldEnd;
-      if (end > 0.0f) {
-        const float ta = std::min(0.25f, end * 0.5f);
-        const float tb = std::max(ta, end - 0.25f);
-        WriteCurve(*curve, {{0.0f, 0.0f, eTangentFlat}, {ta, 1.0f, eTangentFlat}, {tb, 1.0f, eTangentFlat},
-                            {end, 0.0f, eTangentFlat}});
-      } else {
-        WriteCurve(*curve, {{0.0f, 0.0f, eTangentFlat}});
-      }
+      WriteCurve(*curve, {{0.0f, 0.0f, eTangentFlat}, {0.25f, 1.0f, eTangentFlat}, {end - 0.25f, 1.0f, eTangentFlat},
+                          {end, 0.0f, eTangentFlat}});
     }
     for (auto& [name, agent] : agents) {
       if (agent) agent->AddResource(index);

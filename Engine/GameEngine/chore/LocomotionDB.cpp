@@ -20,6 +20,9 @@ void MetaBuilder<LocomotionDB::AnimationInfo>::BuildTypeDescription(MetaClassDes
   members.Add("mu64TimeStamp", &I::mu64TimeStamp);
   members.Add("mzName", &I::mzName);
   MetaMemberDescription& category = members.Add("meCategory", &I::meCategory, eMetaMemberFlag_EnumInt);
+  // The list puts each name in front of the ones before it, so the
+  // description holds them from Category_None back to Category_Idle. Only
+  // lookups by name or value read it; none depends on the order.
   static MetaEnumDescription sCategories[11];
   MetaEnumList(category, sCategories)
       .Add("Category_Idle", I::Category_Idle)

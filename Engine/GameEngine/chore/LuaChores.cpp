@@ -386,6 +386,9 @@ int luaChoreForceLookAtConstraint(lua_State* L) {
   ChoreInst* inst = controller ? controller->GetObjData<ChoreInst>(Symbol()) : nullptr;
   ChoreAgentInst* agentInst = inst ? inst->FindAgentInstanceByAgent(agent.get()) : nullptr;
   Value* value = agentInst ? agentInst->mAnimation.FindValue(valueName) : nullptr;
+  // Any mixer of that name will do, not only one of rotations: a look-at's
+  // values are Transform or SkeletonPose values, so their mixers are never
+  // mixers of Quaternions and a test for those would never find one.
   auto* mixer = dynamic_cast<AnimationMixerBase*>(value);
   if (!mixer) return 0;
   for (auto* list : {&mixer->mInactiveValues, &mixer->mActiveValues}) {

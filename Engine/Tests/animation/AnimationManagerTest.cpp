@@ -535,8 +535,9 @@ TEST_F(AnimationScriptTest, ScriptEntriesCarryTheirTableAndReachTheirConsumer) {
   EXPECT_EQ(manager->GetPropertyValueCount(true), 0);
   EXPECT_EQ(mAgent->mAgentTransientProps.GetKeyInfo(Symbol("Halo"), PropertySet::eLookup_Own), nullptr);
 
-  EXPECT_TRUE(Reports("AnimationAddLuaEntry('glow', {name = 'x', data_type = 'nothing at all'})"));
-  EXPECT_EQ(mGlow->GetValueCount(), 4) << "an unknown type adds nothing";
+  EXPECT_FALSE(Reports("AnimationAddLuaEntry('glow', {name = 'x', data_type = 'nothing at all'})"));
+  ASSERT_EQ(mGlow->GetValueCount(), 5) << "an unknown type adds a value without a type";
+  EXPECT_EQ(mGlow->GetValue(4)->GetValueType(), nullptr);
 }
 
 TEST_F(AnimationScriptTest, BadInputAnswersNilFalseOrAScriptErrorAndNeverCrashes) {
@@ -550,8 +551,8 @@ TEST_F(AnimationScriptTest, BadInputAnswersNilFalseOrAScriptErrorAndNeverCrashes
       {"AgentGetPriorityOfHighestPriorityContoller(nil)", "-2147483648"},
       {"AgentGetPriorityOfHighestPriorityContoller(1e30)", "-2147483648"},
       {"tostring(AnimationAddLuaEntry({}, {}))", "false"},
-      {"tostring(AnimationAddLuaEntry('glow', {data_type = {}}))", "false"},
-      {"tostring(AnimationAddLuaEntry('glow', {data_type = 0/0}))", "false"},
+      {"tostring(AnimationAddLuaEntry('glow', {data_type = {}}))", "true"},
+      {"tostring(AnimationAddLuaEntry('glow', {data_type = 0/0}))", "true"},
       {"tostring(AnimationAddLuaEntry('glow', {name = {}, data_type = 'float', type = 1e30, behaviour = 0/0}))",
        "true"},
       {"tostring(AnimationAddLuaEntry('glow', {data_type = 'float', type = -1e30, behaviour = 1e30}))", "true"},

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "animation/playback/Animation.h"
+#include "animation/playback/AnimationManager.h"
 #include "animation/playback/PlaybackController.h"
 #include "platform/base/Console.h"
 #include "scene/SceneTestSupport.h"
@@ -193,17 +194,18 @@ TEST_F(LuaPlaybackTest, AWaitingScriptGoesOnWhenItsControllerEnds) {
   for (int i = 0; i < 10; ++i) Frame(0.2f);
   EXPECT_EQ(Eval("waited_anim"), "animation");
 
-  // An end without the end-reached list (an immediate fade-out) does not
-  // wake the script; a kill does.
+  // An immediate fade-out ends the controller too: the script goes on, and
+  // a later kill wakes it no second time.
   Ptr<PC> again = Named("again", 5.0f);
   ScriptManager::DoString(String(R"LUA(
+    woke = 0
     ControllerPlay(ControllerFind("again"))
-    ThreadStart(function() ControllerWait(ControllerFind("again")); woke = true end)
+    ThreadStart(function() ControllerWait(ControllerFind("again")); woke = woke + 1 end)
     ControllerFadeOut(ControllerFind("again"), 0)
   )LUA"));
-  EXPECT_EQ(Eval("tostring(woke)"), "nil");
+  EXPECT_EQ(Eval("woke"), "1");
   again->Kill();
-  EXPECT_EQ(Eval("tostring(woke)"), "true");
+  EXPECT_EQ(Eval("woke"), "1");
 
   // Outside a script thread nothing can wait: a Lua error, no yield.
   Ptr<PC> outside = Named("outside", 5.0f);
@@ -335,13 +337,33 @@ TEST_F(LuaPlaybackTest, BadInputAnswersNilFalseOrAScriptErrorAndNeverCrashes) {
       {"AnimationGetLength({})", "0"},
       {"tostring(AnimationClear(nil))", "false"},
       {"tostring(AnimationAddLuaEntry(nil, nil))", "false"},
-      {"tostring(AnimationAddLuaEntry('walk', {name = 'x', data_type = 'nope'}))", "false"},
   };
   for (const auto& row : rows) EXPECT_EQ(Eval(row.mpLua), row.mpResult) << row.mpLua;
   // A priority that saturates plays as the highest one.
   EXPECT_EQ(Eval("tostring(PlayAnimation('guy', 'walk', 1e30) ~= nil)"), "true");
   EXPECT_EQ(PC::GetList().GetTail()->mPriority, INT32_MAX);
   EXPECT_TRUE(Reports("AnimationAddLuaEntry('walk', 5)"));
+}
+
+// A table whose "data_type" names no registered type still adds its value,
+// without a type; played on an agent, that value reaches no consumer.
+TEST_F(LuaPlaybackTest, AnEntryOfAnUnknownDataTypeIsKeptWithoutAType) {
+  EXPECT_EQ(Eval("tostring(AnimationAddLuaEntry('walk', {name = 'Glow', data_type = 'nope', type = 5, behaviour = 2}))"),
+            "true");
+  EXPECT_EQ(Eval("tostring(AnimationAddLuaEntry('walk', {name = 'Dim', type = 5}))"), "true");
+  ASSERT_EQ(mAnimation->GetValueCount(), 2);
+  AnimationValueInterfaceBase* value = mAnimation->GetValue(0);
+  EXPECT_EQ(value->GetValueType(), nullptr);
+  EXPECT_EQ(value->mName, Symbol("Glow"));
+  EXPECT_EQ(value->GetKindByte(), 5);
+  EXPECT_NE(value->mFlags & AnimationValueInterfaceBase::eAnimValue_Behaviour2, 0u);
+  EXPECT_EQ(mAnimation->GetValue(1)->GetValueType(), nullptr);
+  EXPECT_EQ(mAnimation->GetValue(1)->mName, Symbol("Dim"));
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(PlayAnimation('guy', 'walk')))"), "true");
+  for (int i = 0; i < 3; ++i) {
+    Frame(0.1f);
+    AnimationManager::UpdateAll(-2);
+  }
 }
 
 }  // namespace

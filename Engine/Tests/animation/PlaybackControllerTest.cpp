@@ -396,7 +396,7 @@ TEST_F(PlaybackControllerTest, FadeOutsEndTheController) {
   now->Play();
   r.Take();
   now->FadeOut(0.0f, PC::eFadeLinear);
-  EXPECT_EQ(r.Take(), "active finished") << "at once, inside the call";
+  EXPECT_EQ(r.Take(), "active end finished") << "at once, inside the call";
   EXPECT_TRUE(now->HasFlag(PC::eFinished));
 
   Ptr<PC> slow = Make(5.0f);
@@ -435,6 +435,34 @@ TEST_F(PlaybackControllerTest, FadeOutsEndTheController) {
   for (int i = 0; i < 15; ++i) Frame(0.1f);
   EXPECT_TRUE(out->HasFlag(PC::eFinished));
   EXPECT_FLOAT_EQ(in->mContribution, 0.8f);
+}
+
+// An end without a kill or a run-out (End) calls the end-reached list after
+// the deactivation, once per playback: not again after a kill or the
+// update's end, but again once the controller played anew.
+TEST_F(PlaybackControllerTest, EndCallsTheEndReachedListOncePerPlayback) {
+  Ptr<PC> c = Make(1.0f);
+  Recorder r;
+  r.Watch(c.get());
+  c->End();
+  EXPECT_EQ(r.Take(), "end finished") << "never played";
+  c->End();
+  EXPECT_EQ(r.Take(), "finished");
+  c->Play();
+  EXPECT_EQ(r.Take(), "active");
+  c->End();
+  EXPECT_EQ(r.Take(), "active end finished");
+  c->Play();
+  c->Kill();
+  r.Take();
+  c->End();
+  EXPECT_EQ(r.Take(), "finished") << "after a kill";
+  c->Play();
+  for (int i = 0; i < 15 && !c->HasFlag(PC::eEndReached); ++i) Frame(0.1f);
+  Frame(0.1f);
+  EXPECT_EQ(r.Take(), "active end active finished");
+  c->End();
+  EXPECT_EQ(r.Take(), "finished") << "after the update's end";
 }
 
 // A callback that releases or takes controllers, or asks for a delete walk,

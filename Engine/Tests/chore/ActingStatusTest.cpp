@@ -4,6 +4,8 @@
 // or losing their class.
 #include <gtest/gtest.h>
 
+#include "animation/playback/AnimationManager.h"
+
 #include "animation/playback/Animation.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/ActingKeys.h"
@@ -178,6 +180,10 @@ TEST_F(ActingStatusTest, FadeTimesOfTheFirstIdleAndOfClearing) {
   ASSERT_TRUE(Clear(1));  // 0: finished at once
   EXPECT_EQ(second->mState, Status::eState_Released);
   EXPECT_TRUE(controller->HasFlag(PC::eFinished));
+  // Its idle ended whole: the agent's animation manager let it go.
+  AnimationManager* manager = mGuard->GetNode()->GetObjData<AnimationManager>(Symbol());
+  ASSERT_NE(manager, nullptr);
+  EXPECT_EQ(manager->mpControllers.count(controller), 0u);
 }
 
 TEST_F(ActingStatusTest, OneTitleHasAQuickChangeToAndFromClassB) {

@@ -506,6 +506,67 @@ TEST_F(ChoreInstTest, ActivationWithAPlacementMakesTheWalkAnimatorIgnoreTheNextM
   }
 }
 
+// An attachment goes to the joint of that name in the target's skeleton,
+// else to the target agent itself: a node added to its skeleton instance or
+// hung below its node by other means is no attach point.
+TEST_F(ChoreInstTest, AnAttachmentTakesAJointOfTheTargetsSkeletonOrTheTargetItself) {
+  Ptr<Agent> chair = MakeAgent("Chair");
+  Skeleton skeleton;
+  choretest::GiveNeckAndHead(skeleton, chair.get());
+  SkeletonInstance* bones = SkeletonInstance::FindOn(chair.get());
+  ASSERT_NE(bones, nullptr);
+  Node* head = bones->FindNode(Symbol("head"))->GetNode();
+  SkeletonInstance::AddedNode* prop = bones->GetAddedNode(Symbol("prop"), true);
+  ASSERT_NE(prop, nullptr);
+  prop->mJoint.GetNode()->mName = Symbol("prop");
+  Ptr<Node> seat = Node::CreateNode();
+  seat->mName = Symbol("seat");
+  ASSERT_TRUE(seat->SetParent(chair->GetNode(), false));
+  Node* guard = mGuard->GetNode();
+  Node* home = guard->GetParent();
+  Ptr<PC> on = mixtest::Playing(0);
+  Ptr<PC> off(new PC());
+  const struct {
+    const char* mpNode;
+    Node* mpExpected;
+  } cases[] = {{"head", head}, {"", chair->GetNode()}, {"prop", chair->GetNode()},
+               {"seat", chair->GetNode()}, {"tail", chair->GetNode()}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpNode);
+    ChoreAgent agent;
+    agent.mAttachment.mbDoAttach = true;
+    agent.mAttachment.mAttachTo = String("Chair");
+    agent.mAttachment.mAttachToNode = String(c.mpNode);
+    agent.mAttachment.mbAttachPreserveWorldPos = false;
+    ChoreAgentInst inst;
+    inst.SetAgent(&agent, mGuard.get());
+    inst.OnControllerActiveChanged(on.get());
+    EXPECT_EQ(guard->GetParent(), c.mpExpected);
+    inst.OnControllerActiveChanged(off.get());
+    EXPECT_EQ(guard->GetParent(), home);
+  }
+  seat->Detach(false);
+}
+
+TEST(FindElementAtTime, TakesTheLastElementNotAfterTheTime) {
+  struct Keyed {
+    float mTime;
+    int mId;
+  };
+  std::vector<Keyed> none;
+  EXPECT_EQ(FindElementAtTime(1.0f, none), nullptr);
+  std::vector<Keyed> keys = {{1.0f, 0}, {2.0f, 1}, {2.0f, 2}, {4.0f, 3}};
+  const struct {
+    float mTime;
+    int mId;
+  } rows[] = {{0.5f, 0}, {1.0f, 0}, {1.5f, 0}, {2.0f, 2}, {3.9f, 2}, {4.0f, 3}, {100.0f, 3}};
+  for (const auto& row : rows) {
+    Keyed* found = FindElementAtTime(row.mTime, keys);
+    ASSERT_NE(found, nullptr) << row.mTime;
+    EXPECT_EQ(found->mId, row.mId) << row.mTime;
+  }
+}
+
 // A chore that plays on a scene's own agent gives the scene a camera layer
 // named after the chore while it plays, so the chore's "Active Camera" keys
 // ("chore:agent") choose cameras of that layer; at the end the layer goes
@@ -588,7 +649,8 @@ TEST_F(ChoreCameraLayerTest, AChoreOnTheSceneAgentChoosesACameraOfItsOwnLayer) {
   EXPECT_EQ(mHall.GetActiveCamera(), Cam("camC"));
   Ptr<PC> twin = Play(shot);
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "again.chore", "shot.chore", "hall"}));
-  twin->Kill();
+  twin->FadeOut(0.0f, PC::eFadeLinear);  // ended at once, without a kill
+  EXPECT_EQ(LayerNames(), (std::vector<std::string>{"again.chore", "shot.chore", "hall"}));
   again->Kill();
   Frame();
   EXPECT_EQ(LayerNames(), (std::vector<std::string>{"shot.chore", "hall"}));

@@ -21,6 +21,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/OnesTable.h"
 #include "scene/SceneTestSupport.h"
+#include "script/ScriptObject.h"
 
 namespace {
 
@@ -304,6 +305,117 @@ TEST_F(ChoreLifetimeTest, AChoreWithAPathTrackLeavesNoControllerOrInstanceBehind
     PC::DeleteReleased();
     EXPECT_EQ(PC::GetList().GetCount(), before);
   }
+}
+
+// A chore may end without a kill and without running out: faded out at
+// once, or its looping controller's script object let go. Its end must still
+// reach its instance, agent instances and tracks, so that nothing of it is
+// left and its agent can go afterwards.
+TEST_F(ChoreLifetimeTest, AChoreEndedWithoutAKillLeavesNoControllerOrInstanceBehind) {
+  const struct {
+    const char* mpName;
+    const char* mpEnd;  // run while the chore plays
+    bool mbRelease;     // then its script object is let go
+  } cases[] = {
+      {"faded out at once", "ControllerFadeOut(c, 0)", false},
+      {"faded out with nothing left", "ControllerSetContribution(c, 0) ControllerFadeOut(c, 1)", false},
+      {"a looping chore's script object released", "ControllerSetLooping(c, true)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    if (!Agent::FindAgent(Symbol("Guard"))) {
+      Handle<PropertySet> record;
+      MakeAgent("Guard", &record);
+      scenetest::SetKey<float>(record, "Glow", 0.0f);
+    }
+    mScene.mbActive = true;
+    PC::DeleteReleased();
+    const int32_t before = PC::GetList().GetCount();
+    Run("c = ChorePlay('Guard.chore')");
+    Frame();
+    Frame();
+    ASSERT_EQ(ChoreInst::GetList().GetCount(), 1);
+    PC* chore = FindRoot("Guard.chore");
+    ASSERT_NE(chore, nullptr);
+    PC* track = chore->mpFirstChild.get();
+    ASSERT_NE(track, nullptr);
+    Ptr<PC> trackHold(track);
+    Run(c.mpEnd);
+    if (c.mbRelease) {
+      Ptr<ScriptObject> wrapper = ScriptManager::FindScriptObject(chore);
+      ASSERT_TRUE(wrapper);
+      wrapper->SetObject(nullptr, nullptr);  // what letting the script object go does to its controller
+    }
+    Frame();
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+    EXPECT_TRUE(track->HasFlag(PC::eFinished)) << "the track ended with its chore";
+    EXPECT_EQ(track->mpParent.get(), nullptr);
+    trackHold = nullptr;
+    Frame();
+    EXPECT_EQ(PC::GetList().GetCount(), before) << "the controllers and with them the instance are gone";
+    Ptr<Agent> guard(Agent::FindAgent(Symbol("Guard")));
+    Agent::Destroy(guard);
+    guard = nullptr;
+    Frame();
+    EXPECT_EQ(PC::GetList().GetCount(), before);
+    Run("c = nil");
+  }
+}
+
+// A track taken from its chore no longer ends with it: the chore's later end
+// does not reach it.
+TEST_F(ChoreLifetimeTest, ATrackTakenFromItsChoreNoLongerEndsWithIt) {
+  Chore* chore = Cached("chore pair.chore\nlength 1\nagent Guard\ntrack Guard agent\nproperty Glow float 0=0 1=1\n");
+  Ptr<PC> c(new PC());
+  chore->CreateInstance(0, nullptr, c.get());
+  c->Play();
+  Frame();
+  Ptr<PC> track(c->mpFirstChild.get());
+  ASSERT_NE(track, nullptr);
+  const int32_t bound = c->mEndReachedCallbacks.Count();
+  track->SetParent(nullptr);
+  EXPECT_EQ(c->mEndReachedCallbacks.Count(), bound - 1);
+  c->Kill();
+  EXPECT_FALSE(track->HasFlag(PC::eFinished));
+  track->Kill();
+  track = nullptr;
+  c = nullptr;
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+}
+
+// A game flushes the cache (UnloadAll) between chapters, also while chores
+// and animations play. What they read (the chore, its tracks' animations
+// and nested chores, an animation played on its own) stays while they play;
+// once they have finished, a flush frees all of it.
+TEST_F(ChoreLifetimeTest, FlushingTheCacheWhileChoresAndAnimationsPlayFreesOnlyWhatNothingUses) {
+  auto* glow = static_cast<Animation*>(GetTypeDescription<Animation>()->New());
+  glow->mLength = 1.0f;
+  glow->AddValue(choretest::Base(choretest::Curve("Glow", 5, {{0.0f, 0.0f}, {1.0f, 1.0f}})));
+  Cache().AddObject(ResourceAddress(Symbol("glow.anm")), glow, GetTypeDescription<Animation>());
+  Cached("chore outer.chore\nlength 1\nagent Guard\ntrack glow.anm anm length 1\ntrack Cat.chore chore length 1\n");
+  const char* names[] = {"outer.chore", "glow.anm", "Cat.chore"};
+  auto loaded = [&](const char* name) {
+    HandleBase h = Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name)));
+    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+  };
+  for (const char* name : names) ASSERT_TRUE(loaded(name)) << name;
+  mScene.mbActive = true;
+  Run("chore = ChorePlay('outer.chore') anim = PlayAnimation('Guard', 'glow.anm')");
+  for (int i = 0; i < 3; ++i) Frame();
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_TRUE(loaded(name)) << name << " went while in use";
+  for (int i = 0; i < 4; ++i) Frame();
+  Cache().FlushAll();
+  for (int i = 0; i < 15; ++i) Frame();
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
+  Run("chore = nil anim = nil");
+  Frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_FALSE(loaded(name)) << name << " stayed after its use";
 }
 
 }  // namespace

@@ -145,6 +145,10 @@ TEST_F(LipSync2Test, PhonemeCurvesFitTheLine) {
   }
 }
 
+// Without a phoneme hold the rest curve's four samples sort to a rest
+// mouth held from a quarter second to the line's end.
+const Samples kRestOnly = {{-0.25f, 1}, {0, 0}, {0, 0}, {0.25f, 1}};
+
 TEST_F(LipSync2Test, KeysOutsideTheLineAndShortLinesKeepCurvesInOrder) {
   const struct {
     const char* mpWhat;
@@ -153,14 +157,14 @@ TEST_F(LipSync2Test, KeysOutsideTheLineAndShortLinesKeepCurvesInOrder) {
     int32_t mTracks;      // phoneme tracks made (the rest mouth not counted)
     Samples mRest;
   } rows[] = {
-      {"key at the line's end is skipped", {5.0f}, {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}, 0, {{0, 0}}},
-      {"Default keys are skipped", {1.0f}, {PhonemeKey(Symbol("Default"), 0.1f, 0.2f, 0.1f, 1)}, 0, {{0, 0}}},
-      {"zero-length key at 0 gives a flat rest", {0.0f}, {PhonemeKey(Symbol("AA"), 0, 0, 0, 1)}, 1, {{0, 0}}},
-      {"short phonemes halve the rest ramps",
+      {"key at the line's end is skipped", {5.0f}, {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}, 0, kRestOnly},
+      {"Default keys are skipped", {1.0f}, {PhonemeKey(Symbol("Default"), 0.1f, 0.2f, 0.1f, 1)}, 0, kRestOnly},
+      {"zero-length key at 0", {0.0f}, {PhonemeKey(Symbol("AA"), 0, 0, 0, 1)}, 1, kRestOnly},
+      {"a short line's rest samples are sorted",
        {0.0f},
        {PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)},
        1,
-       {{0, 0}, {0.15f, 1}, {0.15f, 1}, {0.3f, 0}}},
+       {{0, 0}, {0.05f, 1}, {0.25f, 1}, {0.3f, 0}}},
       {"negative durations count as none", {1.0f}, {PhonemeKey(Symbol("AA"), -1.0f, -2.0f, -3.0f, 1)}, 1,
        {{0, 0}, {0.25f, 1}, {0.75f, 1}, {1.0f, 0}}},
       {"a phoneme missing from the table still gets a silent track",
@@ -349,6 +353,71 @@ TEST_F(LipSync2Test, TheSwitchFollowsThePreference) {
   prefs.Get()->ProcessPendingCallbacks(true);
   EXPECT_FALSE(LipSync2::IsEnabled()) << "a value of another type is ignored";
   LipSync2::SetEnabled(false);
+}
+
+// The cache is flushed while a line is lip-synced: the phoneme chore and
+// the animations it plays stay while the line plays, the line runs to its
+// end, and a flush afterwards frees them.
+TEST_F(LipSync2Test, FlushingTheCacheMidLineFreesOnlyWhatNothingUses) {
+  Handle<Animation> line = MakeLine("hello.anm", {{0.2f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}});
+  const String chore = LipSync2::PhonemeChoreName(line.GetObjectName(), mMouth.GetObjectName());
+  const ResourceAddress choreAddress(Symbol(chore.c_str()), eResourceAddressScheme_KVCache);
+  const ResourceAddress phonemeAddress(Symbol("aa.anm"));
+  auto loaded = [&](const ResourceAddress& address) {
+    HandleBase h = Cache().FindHandleObjectInfo(address);
+    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+  };
+  Ptr<PC> controller = LineController(1.0f);
+  mModule->PlayLine(line, controller);
+  line = Handle<Animation>();
+  ASSERT_TRUE(loaded(choreAddress));
+  auto frame = [] {
+    PC::UpdateAll(0.1f, 0.1f);
+    ChoreInst::UpdateAll();
+    AnimationManager::UpdateAll(-2);
+  };
+  for (int i = 0; i < 3; ++i) frame();
+  Cache().FlushAll();
+  EXPECT_TRUE(loaded(choreAddress)) << "the phoneme chore went while it played";
+  EXPECT_TRUE(loaded(phonemeAddress)) << "the phoneme went while it played";
+  for (int i = 0; i < 15 && !controller->HasFlag(PC::eFinished); ++i) {
+    frame();
+    mModule->Update();
+  }
+  EXPECT_TRUE(controller->HasFlag(PC::eFinished));
+  controller = nullptr;
+  mModule->Update();
+  EXPECT_EQ(mModule->GetLineCount(), 0);
+  frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  Cache().FlushAll();
+  EXPECT_FALSE(loaded(choreAddress)) << "the phoneme chore stayed after its line";
+  EXPECT_FALSE(loaded(phonemeAddress));
+
+  // The line again, after the flush: its chore is built anew, and a flush
+  // while it plays leaves it too.
+  mModule->OnPhonemeTable(mMouth = MakeTable("mouth2.ptable", "aa.anm"));
+  Handle<Animation> again = MakeLine("hello.anm", {{0.2f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}});
+  const ResourceAddress againAddress(
+      Symbol(LipSync2::PhonemeChoreName(again.GetObjectName(), mMouth.GetObjectName()).c_str()),
+      eResourceAddressScheme_KVCache);
+  controller = LineController(1.0f);
+  mModule->PlayLine(again, controller);
+  again = Handle<Animation>();
+  ASSERT_TRUE(loaded(againAddress));
+  frame();
+  Cache().FlushAll();
+  EXPECT_TRUE(loaded(againAddress)) << "the rebuilt phoneme chore went while it played";
+  for (int i = 0; i < 15 && !controller->HasFlag(PC::eFinished); ++i) {
+    frame();
+    mModule->Update();
+  }
+  controller = nullptr;
+  mModule->Update();
+  frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
 }
 
 }  // namespace

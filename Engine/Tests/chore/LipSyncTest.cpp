@@ -345,4 +345,34 @@ TEST_F(LipSyncTest, AgentDestroyedWhileItsControllersEnd) {
   }
 }
 
+// The cache is flushed while a phoneme plays: the table and its phonemes'
+// animations stay while the table is in use, the phoneme plays out, and
+// once the agent uses no table a flush frees them.
+TEST_F(LipSyncTest, FlushingTheCacheMidPhonemeFreesOnlyWhatNothingUses) {
+  const char* names[] = {"mouth.ptable", "aa.anm", "ee.anm"};
+  auto loaded = [&](const char* name) {
+    HandleBase h = Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name)));
+    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+  };
+  mModule->OnPhonemeTable(mMouth);
+  mMouth = Handle<PhonemeTable>();
+  Key("AA", 0.2f, 0.3f, 0.2f);
+  mModule->UpdateWith(0.1f);
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_TRUE(loaded(name)) << name << " went while in use";
+  for (int i = 0; i < 10; ++i) {
+    PC::UpdateAll(0.1f, 0.1f);
+    AnimationManager::UpdateAll(-2);
+    mModule->UpdateWith(0.1f);
+  }
+  ASSERT_TRUE(mModule->GetCurrentTable());
+  EXPECT_EQ(mModule->GetCurrentTable()->GetActiveCount(), 0);
+  mModule->OnPhonemeTable(Handle<PhonemeTable>(ResourceAddress(Symbol("missing.ptable"))));
+  mModule->UpdateWith(0.1f);
+  EXPECT_EQ(mModule->GetTableCount(), 0);
+  PC::DeleteReleased();
+  Cache().FlushAll();
+  for (const char* name : names) EXPECT_FALSE(loaded(name)) << name << " stayed after its use";
+}
+
 }  // namespace

@@ -78,12 +78,12 @@ bool ReadScriptValue(lua_State* L, int index, void* value, MetaClassDescription*
 bool LuaAnimatedValueBase::InitFromTable(lua_State* L, int index) {
   if (!L || !lua_istable(L, index)) return false;
   index = lua_absindex(L, index);
-  const char* typeName = StringField(L, index, "data_type");
-  MetaClassDescription* type = typeName ? MetaClassDescription::FindBySymbol(Symbol(typeName)) : nullptr;
-  if (!type) return false;
-  mpValueType = type;
   lua_pushvalue(L, index);
   mTableRef = luaL_ref(L, LUA_REGISTRYINDEX);
+  // A "data_type" that names no registered type leaves the value without a
+  // type: it is still kept, and every reader of its type skips it.
+  const char* typeName = StringField(L, index, "data_type");
+  mpValueType = typeName ? MetaClassDescription::FindBySymbol(Symbol(typeName)) : nullptr;
   const char* name = StringField(L, index, "name");
   mName = Symbol(name ? name : "");
   SetKind(static_cast<uint32_t>(IntegerField(L, index, "type")) & 0xFF);

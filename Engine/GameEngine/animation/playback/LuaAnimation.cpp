@@ -129,8 +129,8 @@ int luaPlayAnimationLooping(lua_State* L) {
 }
 
 // An animation that cannot be had answers false and adds nothing; so does a
-// second argument that is no table, or a table whose "data_type" names no
-// registered type (both also a script error).
+// second argument that is no table (also a script error). A table whose
+// "data_type" names no registered type adds a value without a type.
 int luaAnimationAddLuaEntry(lua_State* L) {
   Animation* animation = AnimationArgument(L, 1);
   bool added = false;

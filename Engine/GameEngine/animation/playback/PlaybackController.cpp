@@ -132,6 +132,10 @@ void PlaybackController::DetachFromParent(PlaybackController* parent) {
   if (parent) {
     RemoveBound(parent->mFinishedCallbacks, this, &PlaybackController::DetachFromParent);
     RemoveBound(parent->mActiveChangedCallbacks, this, &PlaybackController::OnOtherActiveChanged);
+    // A chore track also ends with its chore through the parent's
+    // end-reached list; that binding goes too, or it would keep the child
+    // and end it with a parent it has left.
+    RemoveBound(parent->mEndReachedCallbacks, this, &PlaybackController::OnParentKilled);
   }
   if (!parent || mpParent.get() != parent) return;
   const Ptr<PlaybackController> hold(this);
@@ -186,6 +190,11 @@ void PlaybackController::SetEffectiveTime(float t) {
 
 void PlaybackController::CallList(Callbacks& list) { list.Call(this, GetTypeDescription<PlaybackController>()); }
 
+void PlaybackController::CallEndReached() {
+  mbEndReachedCalled = true;
+  CallList(mEndReachedCallbacks);
+}
+
 void PlaybackController::Play() {
   if (!HasFlag(eActive)) SetActive(true);
   SetFlag(eStartPending);
@@ -202,22 +211,31 @@ void PlaybackController::Stop() {
   if (HasFlag(eActive)) SetActive(false);
 }
 
+// What plays under a controller (chore instances, their agents and tracks,
+// the animation manager's values, waiting scripts) lets go in the
+// end-reached list, which a kill and the end of playback call. A controller
+// ended without either (a fade-out at zero, a timed text stopped, a script
+// object released) calls it here, after the deactivation, so its end is as
+// whole as a kill's; a list that already ran for this playback is not called
+// again.
 void PlaybackController::End() {
   const Ptr<PlaybackController> hold(this);
   if (HasFlag(eActive)) SetActive(false);
+  if (!mbEndReachedCalled) CallEndReached();
   CallList(mFinishedCallbacks);
   SetFlag(eFinished);
 }
 
 void PlaybackController::Kill() {
   const Ptr<PlaybackController> hold(this);
-  CallList(mEndReachedCallbacks);
+  CallEndReached();
   if (HasFlag(eActive)) SetActive(false);
   CallList(mFinishedCallbacks);
   SetFlag(eFinished);
 }
 
 void PlaybackController::SetActive(bool on) {
+  if (on) mbEndReachedCalled = false;  // a new playback, which ends again
   SetFlag(ePlaying, on);
   if (!mpParent) SetActiveTree(on, false);
   CallList(mActiveChangedCallbacks);
@@ -254,7 +272,7 @@ void PlaybackController::OnParentKilled(PlaybackController* parent) {
   const Ptr<PlaybackController> hold(this);
   if (parent) RemoveBound(parent->mEndReachedCallbacks, this, &PlaybackController::OnParentKilled);
   if (HasFlag(eActive)) SetActive(false);
-  CallList(mEndReachedCallbacks);
+  CallEndReached();
   CallList(mFinishedCallbacks);
   SetFlag(eFinished);
 }

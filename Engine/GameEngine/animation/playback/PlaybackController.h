@@ -105,8 +105,8 @@ class PlaybackController : public ListNode<PlaybackController, 0>, public ObjOwn
   void Play();
   void Pause();
   void Stop();
-  void End();                                        // deactivates, finished callbacks, eFinished
-  void Kill();                                       // end-reached callbacks, then as End
+  void End();                                        // deactivates, end-reached (once), finished callbacks
+  void Kill();                                       // end-reached callbacks, deactivates, finished callbacks
   void SetActive(bool on);
   void SetActiveIfChanged(bool on);
   void SetActiveTree(bool on, bool force);
@@ -195,11 +195,13 @@ class PlaybackController : public ListNode<PlaybackController, 0>, public ObjOwn
 
  private:
   void CallList(Callbacks& list);
+  void CallEndReached();                             // the end-reached list, noting that it ran
   void ApplyParentContribution(bool notify);         // own x parent's into the effective one
   void UnbindScriptObject();                         // meta-operation 19 runs on a whole controller
   static int32_t Walk(float frameTime, float unscaledFrameTime);
 
   bool mbDestroying = false;                         // the destructor runs: the script release only unbinds
+  bool mbEndReachedCalled = false;                   // the end-reached list ran since it last became playing
 };
 
 template <> struct MetaTypeName<PlaybackController> { static constexpr MetaName kName{"PlaybackController"}; };

@@ -62,7 +62,7 @@ int32_t PlaybackController::Walk(float frameTime, float unscaledFrameTime) {
       if (c->HasFlag(eStartPending)) {
         c->ClearFlag(eStartPending);
       } else if (c->HasFlag(eEndReached)) {
-        c->CallList(c->mEndReachedCallbacks);
+        c->CallEndReached();
         c->ClearFlag(eEndReached);
         if (!c->HasFlag(ePaused)) {
           if (c->HasFlag(eActive)) c->SetActive(false);

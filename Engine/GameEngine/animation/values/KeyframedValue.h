@@ -167,6 +167,9 @@ class KeyframedValue : public KeyframedValueInterface, public AnimatedValueInter
     RecomputeKeys();
     return true;
   }
+  // The same, under the name the chore builders use: samples with equal
+  // times keep no guaranteed order.
+  bool AddSample(float time, const T& value, int32_t tangentMode) { return AddKey(time, value, tangentMode); }
   // Only the reciprocals (the read paths; modes are read as stored).
   void RecomputeReciprocals() {
     const int32_t n = mSamples.mSize;
