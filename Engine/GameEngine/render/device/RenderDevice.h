@@ -172,8 +172,7 @@ class RenderDevice {
   static int32_t FindRenderFeature(const Symbol& name);
   static void SetRenderFeatureEnabled(int32_t index, bool enabled);
   static void ResetRenderFeatureMasks(uint32_t masks[2]);
-  static void SetQualityLevel(int32_t level);               // the effect manager's choice (0 high, 1 low)
-  static int32_t GetQualityLevel();
+  static int32_t GetQualityLevel();                         // the effect manager's level (0 high, 1 low)
 
   // --- Effects (main thread) --------------------------------------------------------------------------------
   // After the device and the static white and black textures: the parameter

@@ -21,7 +21,7 @@ bool RenderDevice::InitEffects() {
   const bool highQuality = HasCapability(eCap_HighQuality);
   R7EffectManager::SetHighQualityCapability(highQuality);
   // SetQuality builds the post-effect rows of the level.
-  SetQualityLevel(R7EffectManager::SetQuality(highQuality ? 0 : 1));
+  R7EffectManager::SetQuality(highQuality ? 0 : 1);
   return true;
 }
 

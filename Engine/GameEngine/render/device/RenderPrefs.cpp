@@ -8,6 +8,7 @@
 #include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
 #include "platform/base/ProgramServices.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/R7Texture.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderDeviceState.h"
@@ -33,7 +34,6 @@ struct FeatureTable {
   Symbol mNames[RenderDevice::eFeature_Count];
 };
 FeatureTable* gpFeatures = nullptr;
-int32_t gQualityLevel = 0;
 
 const char* const kFeatureNames[RenderDevice::eFeature_Count] = {"normalmap", "shadows",    "shadowshq",
                                                                  "dof",       "glow",       "motionblur",
@@ -185,7 +185,7 @@ void RenderDevice::ShutdownRenderFeatures() {
 bool RenderDevice::IsFeatureEnabled(int32_t index) {
   if (!gpFeatures || index < 0 || index >= 32) return false;
   const uint32_t bit = 1u << index;
-  return (gpFeatures->mMasks[gQualityLevel == 0 ? 0 : 1] & bit) && !(gpFeatures->mForcedOff & bit);
+  return (gpFeatures->mMasks[GetQualityLevel() == 0 ? 0 : 1] & bit) && !(gpFeatures->mForcedOff & bit);
 }
 
 int32_t RenderDevice::FindRenderFeature(const Symbol& name) {
@@ -205,5 +205,6 @@ void RenderDevice::SetRenderFeatureEnabled(int32_t index, bool enabled) {
   DirtyAllScenes(kAllDirty);
 }
 
-void RenderDevice::SetQualityLevel(int32_t level) { gQualityLevel = level; }
-int32_t RenderDevice::GetQualityLevel() { return gQualityLevel; }
+// The effect manager holds the one quality level: targets, passes, effects
+// and features all follow a change made through it.
+int32_t RenderDevice::GetQualityLevel() { return R7EffectManager::GetCurrentQuality(); }

@@ -215,11 +215,18 @@ TEST_F(LuaRenderTest, QualityLevelsAndTheCurrentSetting) {
   R7EffectManager::SetHighQualityCapability(true);
   EXPECT_EQ(Do(levels), (Results{"9", "123456789"}));
 
+  // The device, its targets and its features follow the one level at once.
+  const int32_t motionBlur = RenderDevice::FindRenderFeature(Symbol("motionblur"));
   ASSERT_EQ(R7EffectManager::GetCurrentQuality(), 0);
+  ASSERT_TRUE(RenderDevice::IsFeatureEnabled(motionBlur));
   EXPECT_EQ(Do("return RenderSetCurQualityLevel(3)"), Results{"true"});
   EXPECT_EQ(R7EffectManager::GetCurrentQuality(), 1);
+  EXPECT_EQ(RenderDevice::GetQualityLevel(), 1);
+  EXPECT_FALSE(RenderDevice::IsFeatureEnabled(motionBlur));
   EXPECT_EQ(Do("return RenderSetCurQualityLevel(8.9), RenderGetCurQualityLevel()"), (Results{"true", "8"}));
   EXPECT_EQ(R7EffectManager::GetCurrentQuality(), 0);
+  EXPECT_EQ(RenderDevice::GetQualityLevel(), 0);
+  EXPECT_TRUE(RenderDevice::IsFeatureEnabled(motionBlur));
   R7EffectManager::SetQuality(1);
   Do("RenderSetCurQualityLevel(8)");  // the same setting again: nothing changes
   EXPECT_EQ(R7EffectManager::GetCurrentQuality(), 1);

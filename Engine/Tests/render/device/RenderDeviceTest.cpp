@@ -91,7 +91,7 @@ TEST_F(RenderDeviceTest, FeatureMasksFollowTheCapabilities) {
     gProfile = c.mShaderModel3 ? D3D9Shim::RecordingProfile::ShaderModel3() : D3D9Shim::RecordingProfile::ShaderModel2();
     ASSERT_TRUE(Create());
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(c.mQuality);
+    SetQualityLevel(c.mQuality);
     for (int32_t i = 0; i < RenderDevice::eFeature_Count; ++i)
       EXPECT_EQ(RenderDevice::IsFeatureEnabled(i), ((c.mEnabled >> i) & 1u) != 0) << i << " q" << c.mQuality;
     EXPECT_EQ(RenderDevice::FindRenderFeature(Symbol("lineardepth")), 8);
@@ -101,7 +101,7 @@ TEST_F(RenderDeviceTest, FeatureMasksFollowTheCapabilities) {
     RenderDevice::SetRenderFeatureEnabled(0, true);
     EXPECT_TRUE(RenderDevice::IsFeatureEnabled(0));
     EXPECT_FALSE(RenderDevice::IsFeatureEnabled(-1));
-    RenderDevice::SetQualityLevel(0);
+    R7EffectManager::ResetState();
     RenderDevice::ShutdownRenderFeatures();
     RenderDevice::Shutdown();
     RenderThread::Stop();

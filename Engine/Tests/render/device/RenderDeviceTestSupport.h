@@ -13,6 +13,7 @@
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/device/R7EffectBinary.h"
 #include "render/device/R7EffectBinaryData.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
 #include "render/device/StaticRenderResources.h"
@@ -111,6 +112,13 @@ inline void StopStaticResources(bool ownJobMemory) {
 
 // A fresh registry, render thread (on the main thread unless asked) and a
 // device over the profile.
+// The one effect quality level (0 high, 1 low), on any device: the level
+// the device answers, the post-effect rows and the target descriptions.
+inline void SetQualityLevel(int32_t level) {
+  R7EffectManager::SetHighQualityCapability(true);
+  R7EffectManager::SetQuality(level);
+}
+
 class DeviceFixture : public RenderFixture {
  protected:
   void SetUp() override {

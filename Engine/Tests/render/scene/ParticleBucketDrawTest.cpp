@@ -13,6 +13,7 @@
 #include "ParticleSubmitSupport.h"
 #include "TextDrawTestSupport.h"
 #include "render/device/EffectParameterTable.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/R7EffectParameterBuffer.h"
 #include "render/device/R7VertexArray.h"
 #include "render/device/RenderFrameUpdateList.h"
@@ -247,10 +248,11 @@ TEST_F(ParticleBucketDrawTest, AQualityChangeEmptiesTheBucketAndTakesItsParticle
   MakeBucket();
   ASSERT_EQ(mState->mLiveCount.load(), 4);
   const int32_t level = RenderDevice::GetQualityLevel();
-  RenderDevice::SetQualityLevel(level == 0 ? 1 : 0);
+  R7EffectManager::SetHighQualityCapability(true);
+  R7EffectManager::SetQuality(level == 0 ? 1 : 0);
   const std::vector<RenderView*> views = AddViews({&mCamera});
   Submit(0.1f);
-  RenderDevice::SetQualityLevel(level);
+  R7EffectManager::ResetState();
   EXPECT_TRUE(Instances(views[0], mpBucket->GetRenderPass()).empty());
   EXPECT_EQ(mpBucket->GetParticleCount(), 0);
   EXPECT_EQ(mState->mLiveCount.load(), 0);

@@ -93,7 +93,6 @@ class SceneFrameGoldenTest : public DeviceFixture {
       StopStaticResources(mbOwnJobMemory);
     }
     R7EffectManager::ResetState();
-    RenderDevice::SetQualityLevel(0);
     RenderDevice::GetRenderPrefs().mbGammaCorrect = false;
     DeviceFixture::TearDown();
   }
@@ -102,9 +101,7 @@ class SceneFrameGoldenTest : public DeviceFixture {
   // The effects' level and the device's move together, as the quality
   // setting moves them.
   static void SetQuality(int32_t quality) {
-    R7EffectManager::SetHighQualityCapability(true);
-    R7EffectManager::SetQuality(quality);
-    RenderDevice::SetQualityLevel(quality);
+    SetQualityLevel(quality);
   }
 
   // A listed scene, with a camera of a named agent when asked, and one

@@ -39,13 +39,13 @@ class RenderSceneFrameTest : public DeviceFixture {
     RenderDevice::SetHeadlessBackBufferSize(320, 180);
     ASSERT_TRUE(Create(false));
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    SetQualityLevel(0);
   }
   void TearDown() override {
     for (auto& scene : mScenes) Scene::GetSceneList().Remove(scene.get());
     mScenes.clear();
     mCameras.clear();
-    RenderDevice::SetQualityLevel(0);
+    R7EffectManager::ResetState();
     DeviceFixture::TearDown();
   }
   static void SetFeature(RenderDevice::RenderFeature f, bool on) { RenderDevice::SetRenderFeatureEnabled(f, on); }
@@ -214,7 +214,7 @@ TEST_F(RenderSceneFrameTest, LowQualityGlowAndLinearDepthChangeTheScenePasses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mName);
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(c.mQuality);
+    SetQualityLevel(c.mQuality);
     SetFeature(RenderDevice::eFeature_Glow, c.mGlow);
     SetFeature(RenderDevice::eFeature_LowResAlpha, false);
     SetFeature(RenderDevice::eFeature_MotionBlur, false);
@@ -317,7 +317,7 @@ TEST_F(RenderPassBuilderTest, TheTargetsFollowTheBrushLinearDepthAndQuality) {
   mpScene->mbFXBrushOutlineEnabled = true;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mName);
-    RenderDevice::SetQualityLevel(c.mQuality);
+    SetQualityLevel(c.mQuality);
     SetFeature(RenderDevice::eFeature_LinearDepth, c.mLinearDepth);
     SetFeature(RenderDevice::eFeature_Brush, c.mBrush);
     std::vector<RenderView*> views = Views(1);
@@ -343,8 +343,7 @@ TEST_F(RenderSceneFrameTest, TheFinalRowFollowsAntiAliasingItsTypeAndTheQuality)
   for (const Case& c : cases) {
     set(c.mAntiAliasing, c.mType);
     // The effects' current quality decides; the device level follows it.
-    R7EffectManager::SetQuality(c.mQuality);
-    RenderDevice::SetQualityLevel(c.mQuality);
+    SetQualityLevel(c.mQuality);
     EXPECT_EQ(GetFinalPostEffect(), c.mRow) << c.mAntiAliasing << " type " << c.mType << " q" << c.mQuality;
   }
   set(false, 0);

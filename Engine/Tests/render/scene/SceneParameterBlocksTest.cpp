@@ -59,13 +59,14 @@ class SceneParameterBlocksTest : public DeviceFixture {
     RenderDevice::SetHeadlessBackBufferSize(320, 180);
     ASSERT_TRUE(Create(false));
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    SetQualityLevel(0);
     BuildEffectParameterCatalogue();   // the block sizes
   }
   void TearDown() override {
     for (auto& scene : mScenes) Scene::GetSceneList().Remove(scene.get());
     mScenes.clear();
     mCameras.clear();
+    R7EffectManager::ResetState();
     RenderDevice::GetRenderPrefs().mbGammaCorrect = false;
     DeviceFixture::TearDown();
   }

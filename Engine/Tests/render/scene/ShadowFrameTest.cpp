@@ -42,7 +42,7 @@ class ShadowFrameTest : public DeviceFixture {
     RenderDevice::SetHeadlessBackBufferSize(320, 180);
     ASSERT_TRUE(Create(false));
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    SetQualityLevel(0);
     mScene.mName = "shadows";
     mScene.AddCameraLayer(String("default"), 0);
     mCamera.SetHFOV(60.0f);
@@ -57,7 +57,7 @@ class ShadowFrameTest : public DeviceFixture {
     mLights.clear();
     mMeshes.clear();
     mScene.DeleteAllCameraLayers();
-    RenderDevice::SetQualityLevel(0);
+    R7EffectManager::ResetState();
     DynamicDrawData::ReleaseAll();   // the quads' vertex records
     DeviceFixture::TearDown();
   }
@@ -243,7 +243,7 @@ TEST_F(ShadowFrameTest, PerCasterLightsMakeOneMapPerCasterAtEitherQuality) {
     bool ownTargets;
   };
   for (const Case& c : {Case{0, 1024, true}, Case{1, 512, false}}) {
-    RenderDevice::SetQualityLevel(c.quality);
+    SetQualityLevel(c.quality);
     if (mLights.empty()) {
       AddLight(LightType::eDirectionalShadows);
       AddLight(LightType::ePointShadows);
