@@ -44,7 +44,10 @@ constexpr uint32_t kLightDirty = 0x48;
 
 void DirtyAllScenes(uint32_t bits) { Scene::SetRenderDirtyAll(bits); }
 
+// Every light of every scene recomputes its colours (level 3: the mixed
+// colour, which applies the gamma), and the scenes take the lights again.
 void RefreshAllLights() {
+  Scene::UpdateLightsAll(3);
   for (Scene* scene = Scene::GetSceneList().GetHead(); scene; scene = LinkedList<Scene, 0>::Next(scene))
     scene->SetLightsDirty();
 }

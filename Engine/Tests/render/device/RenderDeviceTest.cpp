@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "D3D9/D3D9Shim.h"
 #include "RenderDeviceTestSupport.h"
@@ -12,6 +14,10 @@
 #include "platform/program/GameWindow.h"
 #include "render/device/R7Texture.h"
 #include "handles/PropertySet.h"
+#include "render/scene/RenderAgentModules.h"
+#include "scene/LightInstance.h"
+#include "scene/Scene.h"
+#include "scene/SceneRenderHooks.h"
 #include "render/device/RenderTargets.h"
 
 namespace {
@@ -414,6 +420,50 @@ TEST(RenderDevicePreferences, KeysFeedTheDevice) {
   EXPECT_EQ(background.a, 0.0f);
   EXPECT_EQ(RenderDevice::GetFXBrushQuality(), 2);
   RenderDevice::SetBackgroundColor(Color(0, 0, 0, 0));
+}
+
+// "Gamma Correct" changes every listed scene's lights at once: each mixes its
+// colour again in the new space, without a change of its own.
+TEST(RenderDevicePreferences, GammaCorrectRemixesTheLightsOfEveryScene) {
+  Thread::InitializeThreadData();
+  HandleTable::CreateHandleTable();
+  const SceneRenderHooks savedHooks = GetSceneRenderHooks();
+  RegisterRenderAgentModules();
+  {
+    PropertySet prefs;
+    prefs.mPropertyFlags.Set(PropertySet::eFlag_ImmediateCallbacks);
+    Handle<PropertySet> handle(HandleTable::Get()->CreateHandleForObject(&prefs, GetTypeDescription<PropertySet>(),
+                                                                         false, Symbol("gamma-prefs.prop")));
+    prefs.AdoptSelfRecord(handle.GetHandleObjectInfo());
+    ProgramServices::SetPreferences(handle, nullptr);
+    RenderDevice::GetRenderPrefs().Bind();
+    Scene scenes[2];
+    std::unique_ptr<LightInstance> lights[2];
+    for (int32_t i = 0; i < 2; ++i) {
+      Scene::GetSceneList().InsertBefore(nullptr, &scenes[i]);
+      lights[i] = std::make_unique<LightInstance>(nullptr);
+      lights[i]->mColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
+      lights[i]->mDimmer = 1.0f;
+      scenes[i].AddLight(lights[i].get());
+      lights[i]->UpdateMixedColor();
+      ASSERT_FLOAT_EQ(lights[i]->mMixedColor.r, 0.5f);
+    }
+    for (const bool on : {true, false}) {
+      prefs.SetKeyValue<bool>(Symbol("Gamma Correct"), &on, true);
+      PropertySet::ProcessDeferredCallbacks();
+      for (const auto& light : lights) EXPECT_NEAR(light->mMixedColor.r, on ? std::pow(0.5f, 2.2f) : 0.5f, 1e-4f) << on;
+    }
+    for (int32_t i = 0; i < 2; ++i) {
+      scenes[i].RemoveLight(lights[i].get());
+      lights[i].reset();
+      Scene::GetSceneList().Remove(&scenes[i]);
+    }
+    RenderDevice::GetRenderPrefs().Unbind();
+    ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
+  }
+  RenderDevice::GetRenderPrefs().mbGammaCorrect = false;
+  GetSceneRenderHooks() = savedHooks;
+  HandleTable::DestroyHandleTable();
 }
 
 }  // namespace
