@@ -34,6 +34,7 @@
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderTexture.h"
 #include "render/scene/RenderParameterBlocks.h"
+#include "render/scene/RenderScene.h"
 #include "render/scene/RenderSortKey.h"
 #include "render/scene/RenderView.h"
 #include "scene/Agent.h"
@@ -60,6 +61,11 @@ bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 // A draw's own tables: the object's, a view entry's, a set's and a render
 // texture's.
 constexpr int32_t kMaxOwnTables = 8;
+// BufferScene: its size in floats and where the fog colour and the fog
+// parameters lie in it.
+constexpr int32_t kSceneBlockFloats = 16;
+constexpr int32_t kSceneFogColour = 4;
+constexpr int32_t kSceneFogParams = 12;
 // A triangle-set flag without a name in the set's flag list: the set takes
 // no rim light.
 constexpr uint32_t kSetFlagNoRim = 0x8000000;
@@ -594,7 +600,22 @@ void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* c
     in.mFogColour = colour;
     in.mFogStart = fogOn ? fogNear : 0.0f;
     in.mFogEnd = fogOn ? fogFar : 0.0f;
-    PackSceneParameters(block, in);
+    float fog[kSceneBlockFloats];
+    PackSceneParameters(fog, in);
+    // The block is the view's scene block with the mesh's fog: it sits on
+    // top of the mesh's chain, so the colour plane, the shadow colour and
+    // the range must stay the scene's.
+    const float* sceneBlock = nullptr;
+    if (RenderScene* scene = e.mpView ? e.mpView->GetScene() : nullptr)
+      for (const EffectParameterChain* c = &scene->GetChain(); c && c->mpTable && !sceneBlock; c = c->mpParent)
+        sceneBlock = c->mpTable->GetBlock(BufferScene);
+    if (sceneBlock) {
+      std::memcpy(block, sceneBlock, sizeof(fog));
+      std::memcpy(block + kSceneFogColour, fog + kSceneFogColour, 4 * sizeof(float));
+      std::memcpy(block + kSceneFogParams, fog + kSceneFogParams, 2 * sizeof(float));
+    } else {
+      std::memcpy(block, fog, sizeof(fog));
+    }
   }
   if (float* block = table->GetBlock(BufferObject)) {
     Matrix4 world = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * facing;
