@@ -459,15 +459,15 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   if (GetDirtyFlags() & eDirty_LightGroups) UpdateLightGroupBounds();
   bool lightsUpdated = false;
   // The light buffers keep what they were last filled with. Besides dirty
-  // bit 8 and a new choice of lights, a new world matrix (the light
+  // bit 8 and a new choice of lights, a new drawing matrix (the light
   // centre), the reflection switch (bit 0x20), the probe (0x80), the colour
   // space and the light environment switching on or off refill them: each
   // changes what the buffers hold without marking bit 8.
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   constexpr uint32_t kLightInputs = eDirty_Lights | eDirty_Effects | eDirty_LightEnv;
-  const bool inputsChanged = (GetDirtyFlags() & kLightInputs) || !SameBits(mLightBuffersWorld, mWorldMatrix) ||
+  const bool inputsChanged = (GetDirtyFlags() & kLightInputs) || !SameBits(mLightBuffersWorld, drawing) ||
                              linear != mbLightBuffersLinear || withEnvironment != mbLightBuffersWithEnvironment;
-  mLightBuffersWorld = mWorldMatrix;
+  mLightBuffersWorld = drawing;
   mbLightBuffersLinear = linear;
   mbLightBuffersWithEnvironment = withEnvironment;
   RenderFrameUpdateList* updates = context->mpFrame->GetUpdateList();
@@ -481,7 +481,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     }
     // A buffer that could not be written this frame is written with a new
     // choice of lights next frame.
-    if ((inputsChanged || (instance.mDirty & eDirty_Lights)) && !BuildLightEnvironment(instance, withEnvironment, updates))
+    if ((inputsChanged || (instance.mDirty & eDirty_Lights)) && !BuildLightEnvironment(instance, drawing, withEnvironment, updates))
       instance.mbNeedsUpdate = true;
   }
   if (lightsUpdated) UpdateVertexLightStreams();
@@ -525,12 +525,14 @@ void RenderObject_Mesh::UpdateLightProbeSample(Scene* scene) {
   mLightEnvPosition = position;
 }
 
-bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment,
-                                              RenderFrameUpdateList* updates) {
+bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, const Matrix4& drawing,
+                                              bool withEnvironment, RenderFrameUpdateList* updates) {
   Scene* scene = mpScene.get();
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   ObjectLightParams params;
-  params.mWorld = mWorldMatrix;
+  // The drawing matrix (the root bone's, then the world): the lights' centre
+  // follows the mesh as it is drawn.
+  params.mWorld = drawing;
   if (withEnvironment) {
     Color tint = scene->mLightEnvReflectionTint;
     if (linear) tint.GammaToLinear();

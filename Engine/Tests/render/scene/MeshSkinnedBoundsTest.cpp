@@ -196,7 +196,8 @@ TEST_F(MeshSkinnedBoundsTest, TheWorldBoxCornersHoldThisFramesPose) {
 
 // Seen: the root's bone matrix comes first in the object's world matrix, and
 // bones packed relative to it move a vertex on a bone that only follows the
-// root by the root once.
+// root by the root once. The lights' centre (the matrix the light buffers
+// are filled from) follows the root too.
 TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
   const float h = std::sqrt(0.5f);
   const Quaternion turn(0.0f, h, 0.0f, h);
@@ -213,7 +214,10 @@ TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
   float palette[12];
   PackSkinningPaletteIndexed(palette, bones, mpSkeleton->GetJointCount(), &bone, 1, &rootInverse);
   for (int32_t r = 0; r < 4; ++r) {
-    for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(drawing.m[r][c], root.m[r][c], 1e-5f) << r << c;
+    for (int32_t c = 0; c < 4; ++c) {
+      EXPECT_NEAR(drawing.m[r][c], root.m[r][c], 1e-5f) << r << c;
+      EXPECT_NEAR(mpArm->mLightBuffersWorld.m[r][c], root.m[r][c], 1e-5f) << "lights " << r << c;
+    }
   }
   for (int32_t r = 0; r < 3; ++r) {
     for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(palette[4 * r + c], r == c ? 1.0f : 0.0f, 1e-5f) << r << c;
