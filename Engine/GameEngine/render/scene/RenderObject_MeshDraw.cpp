@@ -1039,7 +1039,6 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   const bool textureHasAlpha = texture && texture->mAlphaMode > 0;
   const int32_t r = ResolveBlendMode(set, *x, textureHasAlpha);
   const float a = mAlphaMultiply * mAlphaStreamValue;
-  const bool constantAlpha = mbConstantAlpha && a >= 0.0f && a < 1.0f;
   const bool blended = !((r == 0 || r == 3) && !mbConstantAlpha && !mbForceAsAlpha);
   bool blendedDepthWrite = mbForceAsAlpha ? mbZWrite : mbZWriteAlpha;
   if (mbConstantAlpha && mbZ3DAlpha && mbZWrite && (a == 0.0f || a == 1.0f)) blendedDepthWrite = true;
@@ -1104,7 +1103,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   uint32_t retry = 0;
   if (refill & (eDirty_Material | eDirty_Effects)) {
     const MaterialDescription m =
-        BuildMaterialDescription(instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+        BuildMaterialDescription(instance, set, s, *x, mbConstantAlpha ? a : 1.0f, glow, reference);
     if (cache) {
       if (!cache->AcquireMaterial(s.mMaterialBlock, values, updates, m)) retry |= eDirty_Material;
       if (outlineBlock) {
