@@ -1223,17 +1223,25 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
         R7RenderStateBlock state = s.mRenderState;
         state.SetField(R7RenderStateBlock::eStencilEnable, 1);
         state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        // A set without a shadow index (-1) writes 0: the index itself,
+        // or-ed into the 8-bit reference, would set every bit, the mask bit
+        // and the bits of another light's shadows among them.
         state.SetField(R7RenderStateBlock::eStencilRef,
                        static_cast<uint32_t>((shadowIndex > 0 ? shadowIndex : 0) | (maskValue == 2 ? 0x40 : 0)) & 0xFF);
         state.SetField(R7RenderStateBlock::eStencilWriteMask, maskWrite ? 0x7Fu : 0x3Fu);
         state.SetField(R7RenderStateBlock::eZWriteEnable, 1);
         const int32_t slot = (!shadowed && !record.mbBrush && record.mbLinearDepth) ? eEffectSlot_PreZ : eEffectSlot_GBuffer;
-        place(eRenderPass_GBuffer, slot, v,
-              RenderSortKey::MakeFlagged(false, layer, maskWrite, d, static_cast<uint32_t>(slot)), state);
+        // The key's low word is the effect (its address's low bits), so
+        // that draws of one effect sort next to each other.
+        auto gbufferKey = [&](RenderInst* inst) {
+          if (inst)
+            inst->mKey = RenderSortKey::MakeFlagged(
+                false, layer, maskWrite, d, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->mpEffect)));
+        };
+        gbufferKey(place(eRenderPass_GBuffer, slot, v, 0, state));
         if ((set.mFlags.mFlags & TS::eFlagHasToonOutline) && (set.mFlags.mFlags & TS::eFlagNewToonOutline) &&
             (set.mFlags.mFlags & TS::eFlagShadowInvertDetailmap) && shadowed)
-          place(eRenderPass_GBuffer, eEffectSlot_ToonOutlineGBuffer, v,
-                RenderSortKey::MakeFlagged(false, layer, maskWrite, d, eEffectSlot_ToonOutlineGBuffer), state);
+          gbufferKey(place(eRenderPass_GBuffer, eEffectSlot_ToonOutlineGBuffer, v, 0, state));
       }
     } else {
       R7RenderStateBlock state = s.mRenderState;
@@ -1259,6 +1267,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       if (!blended && mainDepthWrite && mEffectQuality != 0) {
         state.SetField(R7RenderStateBlock::eStencilEnable, 1);
         state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        // No shadow index (-1) writes 0, as in the GBuffer pass.
         state.SetField(R7RenderStateBlock::eStencilRef, static_cast<uint32_t>(std::max(shadowIndex, 0)) & 0xFF);
         state.SetField(R7RenderStateBlock::eStencilWriteMask, 0x3F);
       }
@@ -1362,6 +1371,8 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   if (has(8)) {
     if (const R7Texture* toon = slotTexture(8)) m[22] = toon->mToonGradientCutoff;
   } else if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0) {
+    // Without shades (0) the cut-off stays 0: 1 / 0 would hand the effect
+    // an infinity.
     m[22] = 1.0f / static_cast<float>(set.mToonShades) + 0.00390625f;
   }
   m[23] = x.mLightIntensity * (mSpecularIntensity * x.mLightIntensitySpecular) * set.mfReflectivity;

@@ -1,10 +1,16 @@
 // What a triangle set's draws carry: the vertex alpha of its material block
 // whenever constant alpha is set (also at 1 and above, where constant alpha
-// no longer blends).
+// no longer blends), and the sort key of its GBuffer draw, which groups the
+// draws of one effect.
 #include <gtest/gtest.h>
+
+#include <cstdint>
 
 #include "render/device/EffectParameterCatalogue.h"
 #include "render/scene/MeshAgentTestSupport.h"
+#include "render/scene/RenderPass.h"
+#include "render/scene/RenderSortKey.h"
+#include "render/scene/RenderView.h"
 
 namespace {
 
@@ -51,6 +57,20 @@ TEST_F(MeshTriangleSetDrawTest, TheVertexAlphaTakesTheConstantAlphaWheneverItIsS
     ASSERT_NE(material, nullptr) << c.what;
     EXPECT_FLOAT_EQ(material[kVertexAlpha], c.expected) << c.what;
   }
+}
+
+TEST_F(MeshTriangleSetDrawTest, TheGBufferKeyEndsWithItsEffect) {
+  OneViewFrame frame(mScene);
+  RenderView* view = frame.AddView(mpCamera);
+  RenderPassParams params;
+  params.mKind = eRenderPass_GBuffer;
+  ASSERT_NE(view->AddPass(params, frame.mContext), nullptr);
+  frame.Submit();
+  RenderInst* inst = view->GetPass(eRenderPass_GBuffer)->GetInstList().GetHead();
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(static_cast<uint32_t>(inst->mKey), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->mpEffect)));
+  const uint64_t key = RenderSortKey::MakeFlagged(false, 0, false, 0.0f, 0);
+  EXPECT_EQ(inst->mKey >> 62, key >> 62) << "not blended, no mask write";
 }
 
 }  // namespace
