@@ -768,8 +768,12 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
     const D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
     float* palette = nullptr;
+    // The skinning parameters of the set's bone palette are packed here,
+    // per triangle set, each into a block of 64 bones (the size the effects
+    // declare), rather than once per palette: the bones drawn are the same.
+    // A mesh with skinning data of its own gets no bone palettes.
     const int32_t p = set.mBonePaletteIndex;
-    if (bones && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
+    if (bones && mesh->mSkinningData.GetSize() == 0 && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
       const DCArray<int32_t>& indices = instance.mBonePaletteInstances[p].mBoneIndices;
       palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
       if (palette) {
