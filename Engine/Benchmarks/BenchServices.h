@@ -29,6 +29,7 @@
 #include "platform/program/ScriptLayerHooks.h"
 #include "render/device/DynamicDrawData.h"
 #include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/R7RenderResource.h"
 #include "render/device/RenderDevice.h"
 #include "render/device/RenderThread.h"
@@ -198,9 +199,10 @@ class FrameServices {
  public:
   FrameServices() : mPreviousQuality(RenderDevice::GetQualityLevel()) {
     BuildEffectParameterCatalogue();
-    RenderDevice::SetQualityLevel(0);
+    R7EffectManager::SetHighQualityCapability(true);
+    R7EffectManager::SetQuality(0);
   }
-  ~FrameServices() { RenderDevice::SetQualityLevel(mPreviousQuality); }
+  ~FrameServices() { R7EffectManager::SetQuality(mPreviousQuality); }
   FrameServices(const FrameServices&) = delete;
   FrameServices& operator=(const FrameServices&) = delete;
   bool IsReady() const { return SharedParameterBlockCache::Get() != nullptr; }

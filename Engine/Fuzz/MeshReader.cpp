@@ -22,6 +22,7 @@
 #include "platform/program/GameEngine.h"
 #include "platform/program/ProgramAgentModules.h"
 #include "render/device/EffectParameterCatalogue.h"
+#include "render/device/R7EffectManager.h"
 #include "render/device/R7IndexBuffer.h"
 #include "render/device/R7VertexBuffer.h"
 #include "render/device/RenderDevice.h"
@@ -136,7 +137,8 @@ DrawState* GetDrawState() {
     if (!ScriptManager::Initialize(false, false)) return nullptr;
     BuildEffectParameterCatalogue();
     RenderDevice::InitRenderFeatures();
-    RenderDevice::SetQualityLevel(0);
+    R7EffectManager::SetHighQualityCapability(true);
+    R7EffectManager::SetQuality(0);
     SetFeatureLevel(4);
     RegisterEngineAgentModules();
     LoadAgentModuleProps();

@@ -10,6 +10,8 @@
 #include "core/Color.h"
 #include "core/Vector.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderFrameUpdateList.h"
+#include "render/device/RenderThread.h"
 #include "script/Lua.h"
 #include "script/ScriptArguments.h"
 #include "script/ScriptFunctionGroups.h"
@@ -61,14 +63,32 @@ int TextureGetMipMapping(lua_State* L) {
   return 1;
 }
 
+// Sets the filter field of a texture's sampler word; the argument is null
+// for nearest-texel sampling.
+bool ApplyTextureFilter(void* argument, R7RenderResource* object) {
+  static_cast<R7Texture*>(object)->mSamplerState.SetField(R7SamplerStateBlock::eFilter, argument ? 1u : 0u);
+  return true;
+}
+RenderFrameUpdateList::PlainFunction gApplyTextureFilter(&ApplyTextureFilter);
+
 // TextureSetFiltering(texture, on): filtered or nearest-texel sampling; only
-// the filter field of the texture's sampler word changes.
+// the filter field of the texture's sampler word changes. The render thread
+// reads that word while it draws the frames in flight: with multithreaded
+// rendering the change goes with the frame being filled and is made when
+// that frame is drawn, as other render state is.
 int TextureSetFiltering(lua_State* L) {
   const Handle<R7Texture> texture = GetHandleFromScriptArg<R7Texture>(L, 1);
   const bool filter = ScriptArguments::BoolArg(L, 2);
   lua_settop(L, 0);
-  if (R7Texture* object = texture.GetHandleObjectPointer())
-    object->mSamplerState.SetField(R7SamplerStateBlock::eFilter, filter ? 1u : 0u);
+  R7Texture* object = texture.GetHandleObjectPointer();
+  if (!object) return 0;
+  void* argument = filter ? object : nullptr;
+  if (RenderFrameUpdateList* updates = RenderThread::IsMultithreaded() ? RenderThread::GetFrameUpdateList() : nullptr) {
+    // No room to queue it (out of frame memory): the switch is not made.
+    updates->QueueCallback(object, &gApplyTextureFilter, argument, false);
+    return 0;
+  }
+  ApplyTextureFilter(argument, object);
   return 0;
 }
 

@@ -294,13 +294,9 @@ void CreateOnDeviceThread(void* argument) {
   params.EnableAutoDepthStencil = 1;
   params.AutoDepthStencilFormat = D3DFMT_D24S8;
   params.Flags = D3DPRESENTFLAG_LOCKABLE_BACKBUFFER;
-  // Full screen presents on the vertical blank, a headless back buffer at
-  // once. A windowed game with a window waits for the vertical blank too,
-  // where presenting at once would be the usual windowed choice: the main
-  // loop has no frame limit of its own (it only yields while its window is
-  // active), so immediate presents would keep the main and render threads
-  // busy drawing frames no display shows.
-  params.PresentationInterval = (s.mbWindowed && s.mWindow == 0) ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
+  // Full screen presents on the vertical blank; a windowed device (with a
+  // window or headless) presents at once.
+  params.PresentationInterval = s.mbWindowed ? D3DPRESENT_INTERVAL_IMMEDIATE : D3DPRESENT_INTERVAL_ONE;
 
   if (s.mpDevice) {
     R7RenderResource::ReleaseAllDeviceObjects();

@@ -121,7 +121,11 @@ uint32_t BuildObjectLightEnvironment(float* block, LightGroupInstance& lights, c
       block[kInvDeltaDistance + i] = -1.0f / range;
     }
 
-    const float wrapA = 1.0f / std::max(light.mWrapAround + 1.0f, kMinDivisor);
+    // Only a divisor next to 0 (a wrap of -1) is moved off it; a wrap below
+    // -1 keeps its sign, as 1 / (wrap + 1) gives it.
+    float wrapDivisor = light.mWrapAround + 1.0f;
+    if (std::fabs(wrapDivisor) < kMinDivisor) wrapDivisor = wrapDivisor < 0.0f ? -kMinDivisor : kMinDivisor;
+    const float wrapA = 1.0f / wrapDivisor;
     block[kWrapAroundA + i] = wrapA;
     block[kWrapAroundB + i] = wrapA * light.mWrapAround;
     block[kRimWrapAround + i] = light.mRimWrapAround + 1.0f;

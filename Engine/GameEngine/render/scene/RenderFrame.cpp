@@ -50,7 +50,8 @@ namespace {
 
 // BufferScene from the scene constants, packed as a mesh with fog of its
 // own packs its block, so that the effects read one layout: sFogParams is
-// (start, 1 / (end - start)).
+// (start, 1 / (end - start)), and sHDRRange is 6 for a scene with after
+// effects (it draws into the range-packed colour target), else 1.
 void WriteSceneBuffer(float* storage, const RenderSceneConstants& c) {
   SceneParameterInputs in;
   in.mColourPlaneColour = Color(c.mFXColor[0], c.mFXColor[1], c.mFXColor[2], c.mFXColor[3]);
@@ -58,6 +59,7 @@ void WriteSceneBuffer(float* storage, const RenderSceneConstants& c) {
   for (int32_t i = 0; i < 3; ++i) in.mShadowColour[i] = c.mShadowColor[i];
   in.mFogStart = c.mFogNear;
   in.mFogEnd = c.mFogFar;
+  in.mHdr = c.mbAfterEffects ? 1 : 0;
   PackSceneParameters(storage, in);
 }
 

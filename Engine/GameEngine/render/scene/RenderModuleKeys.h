@@ -1,7 +1,8 @@
 // RenderModuleKeys: the property keys the render modules read, each a
 // Symbol made once from its text (keys compare case-insensitively) and kept
-// for the life of the program; code binds and reads keys through these,
-// never through the text.
+// for the life of the program; the modules bind, read and write their keys
+// through these. The mesh render object names a key by its text where it
+// binds it and finds the Symbol here by that text.
 //
 // Threads: made on first use (start-up, main thread); read-only afterwards.
 #pragma once

@@ -254,6 +254,11 @@ void RenderObject_Mesh::GetWorldBoxCorners(Vector3& centre, Vector3 corners[8]) 
   centre = sum * 0.125f;
 }
 
+// The radius grows with the render scale: the mesh is drawn at that scale
+// (its culling uses the same scaled radius), so the shadow receiver grid
+// and the auto-focus range, which read this sphere, must see the extent it
+// is drawn at; an unscaled radius would leave the outer parts of a mesh
+// scaled up without shadow cells.
 Sphere RenderObject_Mesh::GetWorldBoundingSphere() const {
   return Sphere(TransformPoint(mWorldMatrix, mLocalBoundingSphere.mCenter),
                 mLocalBoundingSphere.mRadius * mMaxRenderScale);

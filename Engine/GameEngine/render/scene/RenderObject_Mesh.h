@@ -527,7 +527,8 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // Fills the instance's "BufferLights" buffers (without and with a light
   // map, those it has) through the frame's upload list and notes their
   // lighting variances; false when some buffer could not be written.
-  bool BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment, RenderFrameUpdateList* updates);
+  bool BuildLightEnvironment(LightGroupInstance& instance, const Matrix4& drawing, bool withEnvironment,
+                             RenderFrameUpdateList* updates);
   void ClearTextureInstances();
   int32_t AddTextureInstance(int32_t slot, const D3DMesh::Texture& texture);
   void BuildTextureInstances(DCArray<Symbol>& keys);
@@ -746,7 +747,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   Color mObjectBlockAmbient;
   bool mbObjectBlockValid = false;
   // What the light-group instances' light buffers were last filled with:
-  // the world matrix, the colour space and whether the light environment
+  // the drawing matrix, the colour space and whether the light environment
   // was on.
   Matrix4 mLightBuffersWorld;
   bool mbLightBuffersLinear = false;

@@ -34,6 +34,7 @@
 #include "render/scene/RenderObject_Mesh.h"
 #include "render/scene/RenderTexture.h"
 #include "render/scene/RenderParameterBlocks.h"
+#include "render/scene/RenderScene.h"
 #include "render/scene/RenderSortKey.h"
 #include "render/scene/RenderView.h"
 #include "scene/Agent.h"
@@ -60,6 +61,11 @@ bool HasPass(uint32_t mask, int32_t kind) { return (mask >> kind) & 1u; }
 // A draw's own tables: the object's, a view entry's, a set's and a render
 // texture's.
 constexpr int32_t kMaxOwnTables = 8;
+// BufferScene: its size in floats and where the fog colour and the fog
+// parameters lie in it.
+constexpr int32_t kSceneBlockFloats = 16;
+constexpr int32_t kSceneFogColour = 4;
+constexpr int32_t kSceneFogParams = 12;
 // A triangle-set flag without a name in the set's flag list: the set takes
 // no rim light.
 constexpr uint32_t kSetFlagNoRim = 0x8000000;
@@ -453,15 +459,15 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
   if (GetDirtyFlags() & eDirty_LightGroups) UpdateLightGroupBounds();
   bool lightsUpdated = false;
   // The light buffers keep what they were last filled with. Besides dirty
-  // bit 8 and a new choice of lights, a new world matrix (the light
+  // bit 8 and a new choice of lights, a new drawing matrix (the light
   // centre), the reflection switch (bit 0x20), the probe (0x80), the colour
   // space and the light environment switching on or off refill them: each
   // changes what the buffers hold without marking bit 8.
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   constexpr uint32_t kLightInputs = eDirty_Lights | eDirty_Effects | eDirty_LightEnv;
-  const bool inputsChanged = (GetDirtyFlags() & kLightInputs) || !SameBits(mLightBuffersWorld, mWorldMatrix) ||
+  const bool inputsChanged = (GetDirtyFlags() & kLightInputs) || !SameBits(mLightBuffersWorld, drawing) ||
                              linear != mbLightBuffersLinear || withEnvironment != mbLightBuffersWithEnvironment;
-  mLightBuffersWorld = mWorldMatrix;
+  mLightBuffersWorld = drawing;
   mbLightBuffersLinear = linear;
   mbLightBuffersWithEnvironment = withEnvironment;
   RenderFrameUpdateList* updates = context->mpFrame->GetUpdateList();
@@ -475,7 +481,7 @@ void RenderObject_Mesh::RenderFrame(RenderObjectSubmitContext* context) {
     }
     // A buffer that could not be written this frame is written with a new
     // choice of lights next frame.
-    if ((inputsChanged || (instance.mDirty & eDirty_Lights)) && !BuildLightEnvironment(instance, withEnvironment, updates))
+    if ((inputsChanged || (instance.mDirty & eDirty_Lights)) && !BuildLightEnvironment(instance, drawing, withEnvironment, updates))
       instance.mbNeedsUpdate = true;
   }
   if (lightsUpdated) UpdateVertexLightStreams();
@@ -519,12 +525,14 @@ void RenderObject_Mesh::UpdateLightProbeSample(Scene* scene) {
   mLightEnvPosition = position;
 }
 
-bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, bool withEnvironment,
-                                              RenderFrameUpdateList* updates) {
+bool RenderObject_Mesh::BuildLightEnvironment(LightGroupInstance& instance, const Matrix4& drawing,
+                                              bool withEnvironment, RenderFrameUpdateList* updates) {
   Scene* scene = mpScene.get();
   const bool linear = RenderDevice::GetRenderPrefs().mbGammaCorrect;
   ObjectLightParams params;
-  params.mWorld = mWorldMatrix;
+  // The drawing matrix (the root bone's, then the world): the lights' centre
+  // follows the mesh as it is drawn.
+  params.mWorld = drawing;
   if (withEnvironment) {
     Color tint = scene->mLightEnvReflectionTint;
     if (linear) tint.GammaToLinear();
@@ -594,7 +602,22 @@ void RenderObject_Mesh::BuildViewTable(ViewEntry& e, LinearHeap* heap, Camera* c
     in.mFogColour = colour;
     in.mFogStart = fogOn ? fogNear : 0.0f;
     in.mFogEnd = fogOn ? fogFar : 0.0f;
-    PackSceneParameters(block, in);
+    float fog[kSceneBlockFloats];
+    PackSceneParameters(fog, in);
+    // The block is the view's scene block with the mesh's fog: it sits on
+    // top of the mesh's chain, so the colour plane, the shadow colour and
+    // the range must stay the scene's.
+    const float* sceneBlock = nullptr;
+    if (RenderScene* scene = e.mpView ? e.mpView->GetScene() : nullptr)
+      for (const EffectParameterChain* c = &scene->GetChain(); c && c->mpTable && !sceneBlock; c = c->mpParent)
+        sceneBlock = c->mpTable->GetBlock(BufferScene);
+    if (sceneBlock) {
+      std::memcpy(block, sceneBlock, sizeof(fog));
+      std::memcpy(block + kSceneFogColour, fog + kSceneFogColour, 4 * sizeof(float));
+      std::memcpy(block + kSceneFogParams, fog + kSceneFogParams, 2 * sizeof(float));
+    } else {
+      std::memcpy(block, fog, sizeof(fog));
+    }
   }
   if (float* block = table->GetBlock(BufferObject)) {
     Matrix4 world = MatrixScaling(mRenderScale.x, mRenderScale.y, mRenderScale.z) * facing;
@@ -745,8 +768,12 @@ void RenderObject_Mesh::RenderMeshInstance(RenderObjectSubmitContext& context, M
   for (int32_t i = 0; i < mesh->mTriangleSets.GetSize() && i < instance.mTriangleSets.GetSize(); ++i) {
     const D3DMesh::TriangleSet& set = mesh->mTriangleSets[i];
     float* palette = nullptr;
+    // The skinning parameters of the set's bone palette are packed here,
+    // per triangle set, each into a block of 64 bones (the size the effects
+    // declare), rather than once per palette: the bones drawn are the same.
+    // A mesh with skinning data of its own gets no bone palettes.
     const int32_t p = set.mBonePaletteIndex;
-    if (bones && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
+    if (bones && mesh->mSkinningData.GetSize() == 0 && p >= 0 && p < instance.mBonePaletteInstances.GetSize()) {
       const DCArray<int32_t>& indices = instance.mBonePaletteInstances[p].mBoneIndices;
       palette = AllocateSkinningPalette(heap, GetSkinningPaletteWordCount(kSkinningBones));
       if (palette) {
@@ -1016,7 +1043,6 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   const bool textureHasAlpha = texture && texture->mAlphaMode > 0;
   const int32_t r = ResolveBlendMode(set, *x, textureHasAlpha);
   const float a = mAlphaMultiply * mAlphaStreamValue;
-  const bool constantAlpha = mbConstantAlpha && a >= 0.0f && a < 1.0f;
   const bool blended = !((r == 0 || r == 3) && !mbConstantAlpha && !mbForceAsAlpha);
   bool blendedDepthWrite = mbForceAsAlpha ? mbZWrite : mbZWriteAlpha;
   if (mbConstantAlpha && mbZ3DAlpha && mbZWrite && (a == 0.0f || a == 1.0f)) blendedDepthWrite = true;
@@ -1081,7 +1107,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
   uint32_t retry = 0;
   if (refill & (eDirty_Material | eDirty_Effects)) {
     const MaterialDescription m =
-        BuildMaterialDescription(instance, set, s, *x, constantAlpha ? a : 1.0f, glow, reference);
+        BuildMaterialDescription(instance, set, s, *x, mbConstantAlpha ? a : 1.0f, glow, reference);
     if (cache) {
       if (!cache->AcquireMaterial(s.mMaterialBlock, values, updates, m)) retry |= eDirty_Material;
       if (outlineBlock) {
@@ -1201,17 +1227,25 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
         R7RenderStateBlock state = s.mRenderState;
         state.SetField(R7RenderStateBlock::eStencilEnable, 1);
         state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        // A set without a shadow index (-1) writes 0: the index itself,
+        // or-ed into the 8-bit reference, would set every bit, the mask bit
+        // and the bits of another light's shadows among them.
         state.SetField(R7RenderStateBlock::eStencilRef,
                        static_cast<uint32_t>((shadowIndex > 0 ? shadowIndex : 0) | (maskValue == 2 ? 0x40 : 0)) & 0xFF);
         state.SetField(R7RenderStateBlock::eStencilWriteMask, maskWrite ? 0x7Fu : 0x3Fu);
         state.SetField(R7RenderStateBlock::eZWriteEnable, 1);
         const int32_t slot = (!shadowed && !record.mbBrush && record.mbLinearDepth) ? eEffectSlot_PreZ : eEffectSlot_GBuffer;
-        place(eRenderPass_GBuffer, slot, v,
-              RenderSortKey::MakeFlagged(false, layer, maskWrite, d, static_cast<uint32_t>(slot)), state);
+        // The key's low word is the effect (its address's low bits), so
+        // that draws of one effect sort next to each other.
+        auto gbufferKey = [&](RenderInst* inst) {
+          if (inst)
+            inst->mKey = RenderSortKey::MakeFlagged(
+                false, layer, maskWrite, d, static_cast<uint32_t>(reinterpret_cast<uintptr_t>(inst->mpEffect)));
+        };
+        gbufferKey(place(eRenderPass_GBuffer, slot, v, 0, state));
         if ((set.mFlags.mFlags & TS::eFlagHasToonOutline) && (set.mFlags.mFlags & TS::eFlagNewToonOutline) &&
             (set.mFlags.mFlags & TS::eFlagShadowInvertDetailmap) && shadowed)
-          place(eRenderPass_GBuffer, eEffectSlot_ToonOutlineGBuffer, v,
-                RenderSortKey::MakeFlagged(false, layer, maskWrite, d, eEffectSlot_ToonOutlineGBuffer), state);
+          gbufferKey(place(eRenderPass_GBuffer, eEffectSlot_ToonOutlineGBuffer, v, 0, state));
       }
     } else {
       R7RenderStateBlock state = s.mRenderState;
@@ -1237,6 +1271,7 @@ void RenderObject_Mesh::RenderTriangleSet(RenderObjectSubmitContext& context, Me
       if (!blended && mainDepthWrite && mEffectQuality != 0) {
         state.SetField(R7RenderStateBlock::eStencilEnable, 1);
         state.SetField(R7RenderStateBlock::eStencilPass, 2);
+        // No shadow index (-1) writes 0, as in the GBuffer pass.
         state.SetField(R7RenderStateBlock::eStencilRef, static_cast<uint32_t>(std::max(shadowIndex, 0)) & 0xFF);
         state.SetField(R7RenderStateBlock::eStencilWriteMask, 0x3F);
       }
@@ -1340,6 +1375,8 @@ MaterialDescription RenderObject_Mesh::BuildMaterialDescription(MeshInstance& in
   if (has(8)) {
     if (const R7Texture* toon = slotTexture(8)) m[22] = toon->mToonGradientCutoff;
   } else if ((set.mFlags.mFlags & TS::eFlagToonRendering) && set.mToonShades != 0) {
+    // Without shades (0) the cut-off stays 0: 1 / 0 would hand the effect
+    // an infinity.
     m[22] = 1.0f / static_cast<float>(set.mToonShades) + 0.00390625f;
   }
   m[23] = x.mLightIntensity * (mSpecularIntensity * x.mLightIntensitySpecular) * set.mfReflectivity;

@@ -1,11 +1,13 @@
 // RenderObject_Mesh: the renderable module (creation, attachment, the agent
 // property bindings and their setters) and the module file writer.
 #include <cmath>
+#include <cstring>
 
 #include "handles/FunctionBase.h"
 #include "platform/base/ProgramServices.h"
 #include "render/device/R7EffectManager.h"
 #include "render/scene/D3DMesh.h"
+#include "render/scene/RenderModuleKeys.h"
 #include "render/scene/RenderObject_Mesh.h"
 #include "resources/ResourceConcreteLocation.h"
 #include "scene/Agent.h"
@@ -14,9 +16,18 @@
 
 namespace {
 
+// The key's Symbol among the mesh keys made once at start-up; a key outside
+// that table ("Runtime: Visible") is made from its text.
+Symbol MeshKey(const char* key) {
+  const RenderModuleKeys& keys = RenderModuleKeys::Get();
+  for (int32_t i = 0; i < RenderModuleKeys::kMeshKeyCount; ++i)
+    if (std::strcmp(RenderModuleKeys::kMeshKeyNames[i], key) == 0) return keys.mMesh[i];
+  return Symbol(key);
+}
+
 template <class A>
 void Bind(PropertySet* props, const char* key, RenderObject_Mesh* object, void (RenderObject_Mesh::*setter)(A)) {
-  props->AddKeyCallback(Symbol(key), new MethodTypedImpl<RenderObject_Mesh, A>(object, setter));
+  props->AddKeyCallback(MeshKey(key), new MethodTypedImpl<RenderObject_Mesh, A>(object, setter));
 }
 
 }  // namespace
@@ -312,7 +323,7 @@ bool WriteRenderableModuleProps(const Ptr<ResourceConcreteLocation>& location) {
 void FillRenderableModuleProps(PropertySet& set) {
   auto put = [&set](const char* key, const auto& value) {
     using T = std::remove_cvref_t<decltype(value)>;
-    set.SetKeyValue<T>(Symbol(key), &value, true);
+    set.SetKeyValue<T>(MeshKey(key), &value, true);
   };
   const Color white(1.0f, 1.0f, 1.0f, 1.0f);
   const Color clear(0.0f, 0.0f, 0.0f, 0.0f);

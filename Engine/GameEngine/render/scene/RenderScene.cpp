@@ -80,7 +80,10 @@ void FillPostParameterInputs(Scene& scene, Camera& camera, int32_t width, int32_
   if (scene.mbFXDOFAutoFocusEnabled) {
     // The range of what the camera sees moves both planes; with nothing in
     // view (the query leaves near beyond far) the far plane moves to the
-    // far clip, so that nothing is blurred as far away.
+    // far clip, so that nothing is blurred as far away. The measured range
+    // is taken as it comes (first, second) when it is ordered: swapping it
+    // into (second, first) and using it only when unordered would never
+    // focus on what the camera sees.
     float first = 0.0f, second = 0.0f;
     scene.GetAutoFocusRange(&camera, &first, &second);
     if (first <= second) {

@@ -221,7 +221,10 @@ bool CheckCameraMotionBlur() {
   }
   Agent* agent = camera->GetAgent().get();
   if (camera != m.mpCamera.Get()) {
-    // The pose of the new camera is what the next frame compares against.
+    // The pose of the new camera is recorded now and is what the next frame
+    // compares against. Keeping the old camera's pose instead would make the
+    // frame after a cut compare two different cameras and blur it as if the
+    // camera had jumped.
     m.mpCamera = camera;
     m.mPosition = AgentPosition(agent);
     m.mForward = AgentForward(agent);

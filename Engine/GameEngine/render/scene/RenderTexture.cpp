@@ -54,6 +54,10 @@ void RenderTexture::SetCameraName(const Symbol& name) {
 void RenderTexture::GetTargetSize(int32_t size, float aspect, int32_t& width, int32_t& height) {
   width = std::clamp(size, kMinSize, kMaxSize);
   // A degenerate aspect gives the smallest height rather than a division by zero.
+  // The height is capped at the largest size as the width is: a tall camera
+  // (aspect below 1) with a large size would ask for a target beyond what
+  // the device makes, and a tiny aspect would overflow the conversion to an
+  // integer. Such a target keeps its width and is squashed in height.
   const float h = aspect > 0.0f ? static_cast<float>(width) / aspect : 0.0f;
   height = h >= static_cast<float>(kMaxSize) ? kMaxSize : std::max(static_cast<int32_t>(h), kMinSize);
 }

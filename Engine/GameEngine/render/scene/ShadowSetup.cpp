@@ -345,6 +345,8 @@ void ComputeShadowTextureMatrix(int32_t border, int32_t size, ShadowMap& map, fl
 void ComputeGoboTextureMatrix(const Quaternion& q, const Vector3& t, Matrix4& out, float angle) {
   const Quaternion inverse = q.Conjugate();
   const Matrix4 view = MatrixRotationTranslation(inverse, Quaternion::RotateVector(-t, inverse));
+  // tan(angle / 2) is floored at 1e-6: a gobo of angle 0 would divide by
+  // zero, and one of 180 degrees or more would turn the projection over.
   const float y = 1.0f / std::max(std::tan(angle * 0.5f), kMinDivisor);
   const float n = 1.0f, f = 300.0f;
   const Matrix4 p(y, 0.0f, 0.0f, 0.0f, 0.0f, y, 0.0f, 0.0f, 0.0f, 0.0f, f / (n - f), -1.0f, 0.0f, 0.0f, n * f / (n - f),

@@ -12,6 +12,7 @@
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/Console.h"
 #include "render/device/R7Texture.h"
+#include "render/device/RenderThread.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"
 #include "types/EngineTypeRegistration.h"
@@ -116,6 +117,30 @@ TEST_F(LuaPhotosAndTexturesTest, MipQueryFilteringSwitchAndBlackPixel) {
     EXPECT_EQ(Do((std::string("local c = ") + call + " return c.r, c.g, c.b, c.a").c_str()),
               (Results{"0", "0", "0", "1"}))
         << call;
+}
+
+// With multithreaded rendering the render thread reads the sampler word
+// while it draws: the switch is made when the frame being filled is drawn,
+// not while frames before it may still be drawing.
+TEST_F(LuaPhotosAndTexturesTest, WithARenderThreadTheFilterChangesWhenTheFrameIsDrawn) {
+  RenderThread::Start();
+  ASSERT_TRUE(RenderThread::IsMultithreaded());
+  {
+    R7Texture texture;
+    Name(texture, "threaded.d3dtx");
+    ASSERT_EQ(texture.mSamplerState.GetField(R7SamplerStateBlock::eFilter), 1u);
+    Do("TextureSetFiltering('threaded', false)");
+    EXPECT_EQ(texture.mSamplerState.GetField(R7SamplerStateBlock::eFilter), 1u);
+    RenderThread::SubmitFrame();
+    RenderThread::WaitForIdle();
+    EXPECT_EQ(texture.mSamplerState.GetField(R7SamplerStateBlock::eFilter), 0u);
+    Do("TextureSetFiltering('threaded', true)");
+    RenderThread::SubmitFrame();
+    RenderThread::WaitForIdle();
+    EXPECT_EQ(texture.mSamplerState.GetField(R7SamplerStateBlock::eFilter), 1u);
+    RenderThread::Stop();
+    mHandles.clear();
+  }
 }
 
 }  // namespace

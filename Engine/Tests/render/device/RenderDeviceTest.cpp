@@ -254,8 +254,8 @@ TEST_F(RenderDeviceTest, TheModeSwitchGivesTheGameWindowItsLook) {
 }
 
 // The game window comes to the front once the device is made and after each
-// reset. A windowed device with a window presents on the vertical blank, as
-// full screen does; a headless one presents at once.
+// reset. A windowed device presents at once, with a window or headless;
+// full screen presents on the vertical blank.
 TEST_F(RenderDeviceTest, TheGameWindowIsRaisedAfterCreationAndEveryReset) {
   static int32_t sRaised;
   sRaised = 0;
@@ -266,13 +266,15 @@ TEST_F(RenderDeviceTest, TheGameWindowIsRaisedAfterCreationAndEveryReset) {
   ASSERT_TRUE(RenderDevice::CreateDevice(7));
   EXPECT_EQ(sRaised, 1);
   const std::string vblank = ", " + std::to_string(D3DPRESENT_INTERVAL_ONE) + ")";
+  const std::string immediate = ", " + std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE) + ")";
+  ASSERT_TRUE(RenderDevice::IsWindowed());
   Recorder()->ClearLog();
   RenderDevice::RequestReset();
   RenderDevice::HandleDeviceReset();
   EXPECT_EQ(sRaised, 2);
   std::vector<std::string> resets = Calls(TakeLog(), "Reset(");
   ASSERT_EQ(resets.size(), 1u);
-  EXPECT_TRUE(resets[0].ends_with(vblank)) << resets[0];
+  EXPECT_TRUE(resets[0].ends_with(immediate)) << resets[0];
   RenderDevice::ToggleFullscreen(false);
   RenderDevice::HandleDeviceReset();
   EXPECT_EQ(sRaised, 3);
@@ -290,7 +292,7 @@ TEST_F(RenderDeviceTest, TheGameWindowIsRaisedAfterCreationAndEveryReset) {
   RenderDevice::HandleDeviceReset();
   resets = Calls(TakeLog(), "Reset(");
   ASSERT_EQ(resets.size(), 1u);
-  EXPECT_TRUE(resets[0].ends_with(", " + std::to_string(D3DPRESENT_INTERVAL_IMMEDIATE) + ")")) << resets[0];
+  EXPECT_TRUE(resets[0].ends_with(immediate)) << resets[0];
   EXPECT_EQ(sRaised, 3);
 }
 

@@ -1,7 +1,10 @@
 // The fog block a mesh's effects read: the scene's, or the mesh's own when
 // it overrides the fog. Both carry the fog as (start, 1 / (end - start)), so
-// one effect reads either.
+// one effect reads either; the mesh's own is the scene's block with the
+// mesh's fog, so its colour plane and shadow colour stay the scene's.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "core/LinearHeap.h"
 #include "render/device/EffectParameterCatalogue.h"
@@ -18,7 +21,9 @@ namespace {
 
 using namespace meshtest;
 
-constexpr int32_t kFogColour = 4;   // offsets in the scene block
+constexpr int32_t kColourPlane = 0;   // offsets in the scene block
+constexpr int32_t kFogColour = 4;
+constexpr int32_t kShadowColour = 8;
 constexpr int32_t kFogParams = 12;
 
 class MeshFogTest : public MeshAgentFixture {
@@ -47,6 +52,10 @@ TEST_F(MeshFogTest, TheSceneAndAMeshOfItsOwnPackTheFogAlike) {
   mScene.mFogColor = Color(0.5f, 0.5f, 0.5f, 1.0f);
   mScene.mFogNearPlane = 10.0f;
   mScene.mFogFarPlane = 30.0f;
+  mScene.mShadowColor = Color(0.1f, 0.2f, 0.3f, 1.0f);
+  mScene.mbFXColorEnabled = true;
+  mScene.mFXColorTint = Color(0.25f, 0.5f, 0.75f, 1.0f);
+  mScene.mFXColorOpacity = 0.5f;
   mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
   Texture("stone.d3dtx");
   RenderObject_Mesh* block = MeshAgent("block", MakeMesh("block.d3dmesh", {{0, "stone.d3dtx"}}));
@@ -75,6 +84,11 @@ TEST_F(MeshFogTest, TheSceneAndAMeshOfItsOwnPackTheFogAlike) {
     EXPECT_FLOAT_EQ(fog[kFogParams], c.params[0]) << c.what;
     EXPECT_NEAR(fog[kFogParams + 1], c.params[1], c.params[1] * 1e-5f) << c.what;
     EXPECT_FLOAT_EQ(fog[kFogColour + 3], c.colourAlpha) << c.what;
+    EXPECT_EQ(std::vector<float>(fog + kShadowColour, fog + kShadowColour + 3), (std::vector<float>{0.1f, 0.2f, 0.3f}))
+        << c.what;
+    EXPECT_EQ(std::vector<float>(fog + kColourPlane, fog + kColourPlane + 4),
+              (std::vector<float>{0.25f, 0.5f, 0.75f, 0.5f}))
+        << c.what;
   }
 }
 

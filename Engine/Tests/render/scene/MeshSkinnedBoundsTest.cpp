@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 #include "animation/SkeletonTestSupport.h"
@@ -41,6 +42,7 @@ class MeshSkinnedBoundsTest : public MeshAgentFixture {
     palette.Add(Entry("ghost", 10, Vector3(-9.0f, 0.0f, 0.0f), 1.0f));  // no such bone
     mesh.Get()->mBonePalettes.Add(palette);
     mScene.AddAgent(String("cam"), mModules[eModule_Camera]);
+    mArmMesh = mesh;
     mpArm = MeshAgent("arm", mesh);
     ASSERT_NE(mpArm, nullptr);
     mpCamera = Find("cam")->GetNode()->GetObjData<Camera>(Symbol());
@@ -61,6 +63,7 @@ class MeshSkinnedBoundsTest : public MeshAgentFixture {
   }
   void TearDown() override {
     mSkeleton.Clear();  // before the cache goes
+    mArmMesh.Clear();
     MeshAgentFixture::TearDown();
   }
 
@@ -80,6 +83,7 @@ class MeshSkinnedBoundsTest : public MeshAgentFixture {
   }
 
   RenderObject_Mesh* mpArm = nullptr;
+  Handle<D3DMesh> mArmMesh;
   Camera* mpCamera = nullptr;
   Handle<Skeleton> mSkeleton;
   SkeletonInstance* mpSkeleton = nullptr;
@@ -196,7 +200,8 @@ TEST_F(MeshSkinnedBoundsTest, TheWorldBoxCornersHoldThisFramesPose) {
 
 // Seen: the root's bone matrix comes first in the object's world matrix, and
 // bones packed relative to it move a vertex on a bone that only follows the
-// root by the root once.
+// root by the root once. The lights' centre (the matrix the light buffers
+// are filled from) follows the root too.
 TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
   const float h = std::sqrt(0.5f);
   const Quaternion turn(0.0f, h, 0.0f, h);
@@ -213,10 +218,53 @@ TEST_F(MeshSkinnedBoundsTest, TheDrawingMatrixHoldsTheRootOnce) {
   float palette[12];
   PackSkinningPaletteIndexed(palette, bones, mpSkeleton->GetJointCount(), &bone, 1, &rootInverse);
   for (int32_t r = 0; r < 4; ++r) {
-    for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(drawing.m[r][c], root.m[r][c], 1e-5f) << r << c;
+    for (int32_t c = 0; c < 4; ++c) {
+      EXPECT_NEAR(drawing.m[r][c], root.m[r][c], 1e-5f) << r << c;
+      EXPECT_NEAR(mpArm->mLightBuffersWorld.m[r][c], root.m[r][c], 1e-5f) << "lights " << r << c;
+    }
   }
   for (int32_t r = 0; r < 3; ++r) {
     for (int32_t c = 0; c < 4; ++c) EXPECT_NEAR(palette[4 * r + c], r == c ? 1.0f : 0.0f, 1e-5f) << r << c;
+  }
+}
+
+// A skinned set draws with its palette's bones, unless the mesh carries
+// skinning data of its own: then it gets no bone palette and draws with
+// identity bones.
+TEST_F(MeshSkinnedBoundsTest, SkinningDataOfTheMeshTakesTheBonePalettesAway) {
+  Texture("skin.d3dtx");
+  Handle<D3DMesh> handle = mArmMesh;
+  D3DMesh* mesh = handle.Get();
+  ASSERT_NE(mesh, nullptr);
+  D3DMesh::Texture* texture = mesh->mTextures[D3DMesh::eTexture_Diffuse].AddDefault();
+  texture->mName = Handle<R7Texture>(ResourceAddress("skin.d3dtx"));
+  texture->mNameSymbol = Symbol("skin");
+  mesh->mTriangleSets[0].mTxIndex[D3DMesh::eTexture_Diffuse] = 0;
+  mesh->mTriangleSets[0].mBonePaletteIndex = 0;
+  mesh->mFlags.Set(D3DMesh::eDeformable);
+  Set<Handle<D3DMesh>>("arm", "D3D Mesh", Handle<D3DMesh>());
+  Set<Handle<D3DMesh>>("arm", "D3D Mesh", handle);
+  mpArm->PrepareToDraw();
+  // The bone moved off its rest place: its skinning matrix moves vertices.
+  mpSkeleton->FindNode(Symbol("bone"))->GetNode()->SetLocalPosition(Vector3(0.0f, 2.0f, 0.0f));
+  for (const bool ownData : {false, true}) {
+    if (ownData) mesh->mSkinningData.AddDefault();
+    float bones[12] = {};
+    bool found = false;
+    for (int32_t frameIndex = 0; frameIndex < 2; ++frameIndex) {
+      NextFrame();
+      OneViewFrame frame(mScene);
+      frame.Record(mpCamera);
+      RenderInst* inst = frame.FirstDraw();
+      const float* block = inst ? FindBlock(inst->mChain, BufferSkinning) : nullptr;
+      if (frameIndex == 1 && block) {
+        std::memcpy(bones, block, sizeof(bones));
+        found = true;
+      }
+    }
+    ASSERT_TRUE(found) << ownData;
+    // Row y of the first bone: its translation is the bone's move, or none.
+    EXPECT_NEAR(bones[7], ownData ? 0.0f : 2.0f, 1e-5f) << ownData;
   }
 }
 

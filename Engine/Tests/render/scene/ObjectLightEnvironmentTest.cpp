@@ -100,11 +100,17 @@ TEST_F(ObjectLightEnvironmentTest, SlotsLandInReversedComponentsWithTheirFalloff
   EXPECT_FLOAT_EQ(block[kLight0Color], 1.0f);
   EXPECT_FLOAT_EQ(block[kLight0SpecularColor], 1.0f);
 
-  // A wrap of -1 (set past the light's own clamp) still gives finite terms.
-  mInstance.mSlots[3].mpLight->mWrapAround = -1.0f;
-  Build();
-  EXPECT_FLOAT_EQ(PerLight(kWrapAroundA, 3), 1e6f);
-  EXPECT_FLOAT_EQ(PerLight(kWrapAroundB, 3), -1e6f);
+  // A wrap of -1 (set past the light's own clamp) still gives finite terms;
+  // one below -1 keeps the sign of 1 / (wrap + 1).
+  const struct {
+    float wrap, a, b;
+  } wraps[] = {{-1.0f, 1e6f, -1e6f}, {-2.0f, -1.0f, 2.0f}, {-3.0f, -0.5f, 1.5f}};
+  for (const auto& w : wraps) {
+    mInstance.mSlots[3].mpLight->mWrapAround = w.wrap;
+    Build();
+    EXPECT_FLOAT_EQ(PerLight(kWrapAroundA, 3), w.a) << w.wrap;
+    EXPECT_FLOAT_EQ(PerLight(kWrapAroundB, 3), w.b) << w.wrap;
+  }
 }
 
 TEST_F(ObjectLightEnvironmentTest, FeatureBitsAndTheLightMappedVariant) {

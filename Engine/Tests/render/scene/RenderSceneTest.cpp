@@ -131,6 +131,22 @@ TEST_F(RenderSceneTablesTest, TheColourPlaneTakesTheActiveColourEffect) {
   }
 }
 
+// A scene with after effects draws into the range-packed colour target: its
+// block says so to the effects ("sHDRRange" 6), a scene without says 1.
+TEST_F(RenderSceneTablesTest, TheHdrRangeFollowsTheScenesAfterEffects) {
+  constexpr int32_t kHdrRange = 14;   // sHDRRange in BufferScene
+  for (const bool afterEffects : {false, true}) {
+    LinearHeap heap(0x10000);
+    RenderFrame frame(&heap, nullptr);
+    frame.CreateFrameParameters();
+    RenderScene* scene = frame.AddScene(&mScene, afterEffects);
+    ASSERT_NE(scene, nullptr) << afterEffects;
+    const float* block = scene->GetChain().mpTable->GetBlock(BufferScene);
+    ASSERT_NE(block, nullptr) << afterEffects;
+    EXPECT_EQ(block[kHdrRange], afterEffects ? 6.0f : 1.0f) << afterEffects;
+  }
+}
+
 TEST(RenderSceneTest, AViewWithoutCameraGetsOneCoveringItsWholeTarget) {
   LinearHeap heap(0x10000);
   RenderFrame frame(&heap, nullptr);
