@@ -63,7 +63,8 @@ TEST(DemoFlushProgram, TheCourtyardPlaysToItsEndWhileTheCacheIsFlushed) {
   // The dialog's answer, the reach, the walk under the navigation camera,
   // the save and the load all happen, flushes or not.
   ExpectInOrder(printed, {"Demo dialog: guard.dlog loaded\n", "reach ended\n", "guard arrived at (",
-                          "Demo save: true", "Demo load: the guard is back at (", "Demo done after a load"});
+                          "Demo save: demo.bundle with the guard at (", "Demo load: the guard is back at (",
+                          "Demo done after a load"});
 }
 
 TEST(DemoFlushProgram, TheInnsLegacyDialogPlaysToItsEndWhileTheCacheIsFlushed) {
@@ -82,8 +83,10 @@ TEST(DemoFlushProgram, TheInnsLegacyDialogPlaysToItsEndWhileTheCacheIsFlushed) {
   ASSERT_TRUE(written);
   std::string printed;
   ASSERT_EQ(PlayFlushed(std::string(cwd) + "/Demo/legacy", home, scratch.Path(), printed), 0) << printed;
-  ExpectInOrder(printed, {"line: Welcome, traveller.\n", "choices: A room, please. / Which way north?; the guest picks 1\n",
-                          "line: Top of the stairs.\n", "choices: A room, please. / Which way north?; the guest picks 2\n",
+  ExpectInOrder(printed, {"line: Welcome, traveller.\n",
+                          "choices: A room, please. / Which way north?; the guest picks 1\n",
+                          "line: Top of the stairs.\n",
+                          "choices: A room, please. / Which way north?; the guest picks 2\n",
                           "line: Safe travels.\n", "legacy dialog ended; 0 answers left\n"});
 }
 
