@@ -1,5 +1,7 @@
 #include "script/ScriptObject.h"
 
+#include <unordered_map>
+
 #include "containers/Map.h"
 #include "core/MemoryPool.h"
 #include "handles/HandleDescriptions.h"
@@ -8,6 +10,7 @@
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/MetaOperation.h"
 #include "platform/base/ProgramServices.h"
+#include "platform/base/Thread.h"
 #include "script/Lua.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
@@ -18,6 +21,52 @@ LinkedList<ScriptObject, 0> sObjectList;
 LinkedList<ScriptObject, 0> sThreadList;
 LinkedList<ScriptObject, 0> sCollectorList;
 Map<void*, ScriptObject*> sObjectMap;  // engine object address -> its engine-owned record
+
+// Container address -> the records of container tables that point at it.
+// Built on the standard containers (not Map), whose destruction the hook
+// never sees; never freed, so no container's destruction at exit finds it
+// gone.
+using ContainerRecords = std::unordered_multimap<const void*, ScriptObject*>;
+ContainerRecords& GetContainerRecords() {
+  static ContainerRecords* sRecords = new ContainerRecords();
+  return *sRecords;
+}
+
+// Records live on the main thread only, so a container destroyed elsewhere
+// was never handed to scripts.
+void OnContainerDestroyed(ContainerInterface* container) {
+  if (!Thread::IsMainThread()) return;
+  ContainerRecords& records = GetContainerRecords();
+  auto range = records.equal_range(container);
+  while (range.first != range.second) {
+    ScriptObject* record = range.first->second;
+    range.first = records.erase(range.first);
+    record->ForgetContainer();
+  }
+  if (records.empty()) ContainerInterface::SetDestroyHook(nullptr);
+}
+
+bool IsContainerType(const MetaClassDescription* type) {
+  return type && type == GetTypeDescription<ContainerInterface>();
+}
+
+void WatchContainer(void* container, ScriptObject* record) {
+  ContainerRecords& records = GetContainerRecords();
+  if (records.empty()) ContainerInterface::SetDestroyHook(&OnContainerDestroyed);
+  records.emplace(container, record);
+}
+
+void UnwatchContainer(void* container, ScriptObject* record) {
+  ContainerRecords& records = GetContainerRecords();
+  auto range = records.equal_range(container);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == record) {
+      records.erase(it);
+      break;
+    }
+  }
+  if (records.empty()) ContainerInterface::SetDestroyHook(nullptr);
+}
 
 // Whether the type is the agent's; none is while there are no agents.
 bool IsAgentType(const MetaClassDescription* type) {
@@ -121,6 +170,7 @@ Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* descr
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (mpObject) {
+    if (IsContainerType(mpDescription)) UnwatchContainer(mpObject, this);
     if (IsAgentType(mpDescription)) ClearAgentProps();
     Meta::PerformOperation(mpObject, mpDescription, nullptr, eMetaOp_ScriptObjectReleased, nullptr);
     const auto found = sObjectMap.find(mpObject);
@@ -134,7 +184,18 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (object) {
     Meta::PerformOperation(object, description, nullptr, eMetaOp_ScriptObjectCreated, nullptr);
     if (!(mFlags & eFlag_Collected)) sObjectMap[object] = this;
+    if (IsContainerType(description)) WatchContainer(object, this);
   }
+}
+
+// The container is being destroyed (the hook has already dropped this
+// record from its list): nothing of it may be read, so no release operation
+// runs on it.
+void ScriptObject::ForgetContainer() {
+  if (!mpObject) return;
+  const auto found = sObjectMap.find(mpObject);
+  if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
+  mpObject = nullptr;
 }
 
 void ScriptObject::ClearAgentProps() {

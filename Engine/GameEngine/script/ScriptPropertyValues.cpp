@@ -174,8 +174,11 @@ void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool r
     // Edits through the wrapper land in the set that owns the key.
     info->mFlags |= PropertySet::KeyInfo::eKeyFlag_ScriptReference;
     holder->mPropertyFlags.Set(PropertySet::eFlag_Modified);
+    // The wrapper locks the owner once, however often the key is read.
     const Handle<PropertySet> owner = holder->GetHandleToSelf();
-    if (HandleObjectInfo* ownerInfo = owner.GetHandleObjectInfo()) {
+    HandleObjectInfo* ownerInfo = owner.GetHandleObjectInfo();
+    if (ownerInfo && pushed->mhOwnerLock.GetHandleObjectInfo() != ownerInfo) {
+      if (HandleObjectInfo* previous = pushed->mhOwnerLock.GetHandleObjectInfo()) previous->ModifyLockCount(-1);
       pushed->mhOwnerLock.SetHandleObjectInfo(ownerInfo);
       ownerInfo->ModifyLockCount(1);
     }

@@ -154,6 +154,32 @@ TEST_F(LuaContainersTest, IteratorsSurviveBodiesThatShortenOrClear) {
   EXPECT_TRUE(mMap.empty());
 }
 
+// An iterator made before its container changes starts, at its first step,
+// from the first element the container has then; a step called with no
+// arguments reads the same as one called by a for loop.
+TEST_F(LuaContainersTest, IteratorsMadeBeforeAChangeStartFromWhatIsLeft) {
+  List<int32_t> list;
+  for (int32_t v : {1, 2, 3, 4, 5}) list.push_back(v);
+  Publish("list", &list);
+  Map<String, int32_t> letters;
+  for (const char* k : {"a", "b", "c"}) letters[String(k)] = 0;
+  Publish("letters", &letters);
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"(function() local step = list:iterator() ContainerRemoveElement(list, 0) ContainerRemoveElement(list, 0) "
+       "local s = '' for v in step do s = s .. v end return s end)()",
+       "345"},
+      {"(function() local step = letters:iterator() ContainerRemoveElement(letters, 'a') return (step()) end)()", "b"},
+      {"(function() local step = letters:iterator() ContainerClear(letters) return tostring((step())) end)()", "nil"},
+      {"(function() local step = list:iterator() ContainerClear(list) ContainerInsertElement(list, 9) "
+       "return step() .. tostring((step())) end)()",
+       "9nil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+}
+
 class LuaContainerResourcesTest : public scripttest::CachedScriptFixture {
  protected:
   void Publish(const char* name, ContainerInterface* c) {
