@@ -141,6 +141,12 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
     out->TransferToCollector(L, true);
     return;
   }
+  // A script enumeration (the base type, and every "ScriptEnum:<name>" one,
+  // which also carries the wrapper flag) is its text.
+  if (type->mFlags & eMetaClassFlag_ScriptEnum) {
+    PushStringToScript(L, *static_cast<String*>(value));
+    return;
+  }
   if (type->mFlags & eMetaClassFlag_EnumWrapper)
     return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (type->mFlags & eMetaClassFlag_Handle) {
