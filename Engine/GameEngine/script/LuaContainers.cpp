@@ -354,6 +354,18 @@ SCRIPT_FUNCTION(gContainers, "ContainerInsertElement", luaContainerInsertElement
 SCRIPT_FUNCTION(gContainers, "ContainerRemoveElement", luaContainerRemoveElement);
 SCRIPT_FUNCTION(gContainers, "ContainerSetElement", luaContainerSetElement);
 
+// The type a Handle<T> description names, found by the registered name of
+// its argument ("Handle<Chore>" gives Chore); null for the untyped handle,
+// which names a record of any type.
+MetaClassDescription* HandleTargetType(const MetaClassDescription* handleType) {
+  const String name = handleType->GetTypeName();
+  static constexpr char kPrefix[] = "Handle<";
+  constexpr uint32_t kPrefixLength = sizeof(kPrefix) - 1;
+  if (name.size() <= kPrefixLength + 1 || name.find(kPrefix) != 0 || name[name.size() - 1] != '>') return nullptr;
+  const String argument = name.Substr(kPrefixLength, name.size() - kPrefixLength - 1);
+  return MetaClassDescription::FindBySymbol(Symbol(argument.c_str()));
+}
+
 // Appends the value (index -1) or replaces the element at the index; the
 // value has the container's element type. Kept out of line: inlined into the
 // caller, the optimiser guesses one container type behind the virtual call,
@@ -475,19 +487,16 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
   if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType) {
     HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record->mpObject);
     if (elementType->mFlags & eMetaClassFlag_Handle) {
-      // A Handle<T> only ever names a record of type T: the element's own
-      // conversion binds it, and refuses a resource of another type.
-      const HandleBase source(info);
-      HandleBase bound;
-      ConvertFromInfo convert;
-      convert.mpFromObject = &source;
-      convert.mpFromObjDescription = GetTypeDescription<HandleBase>();
-      if (Meta::PerformOperation(&bound, elementType, nullptr, eMetaOp_ConvertFrom, &convert) !=
-              eMetaOpResult_Succeeded ||
-          bound.GetHandleObjectInfo() != info) {
+      // A Handle<T> only ever names a record of type T. The table's own
+      // record is compared by its type: binding its name again could find
+      // another record (one made for an address in a given location, or the
+      // first of two that share a name) and refuse a right-typed resource.
+      MetaClassDescription* target = HandleTargetType(elementType);
+      if (target && info->mpObjectDescription != target) {
         ScriptManager::ReportScriptError();
         return;
       }
+      const HandleBase bound(info);
       return store(&bound, elementType);
     }
     if (Is<PropertySet>(elementType)) {

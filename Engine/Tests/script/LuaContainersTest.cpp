@@ -232,4 +232,40 @@ TEST_F(LuaContainerResourcesTest, ResourceTablesBecomeElementsOfTheirOwnTypeOnly
   EXPECT_FALSE(owner->mChangeFlags & PropertySet::eChange_Unsaved);
 }
 
+// A resource table goes into a handle container when its record has the
+// container's target type, whether or not its name finds that record; a
+// record of another type is refused.
+TEST_F(LuaContainerResourcesTest, HandleElementsTakeTheTablesOwnRecord) {
+  hndtest::TestResource object;
+  PropertySet set;
+  HandleObjectInfo* own = HandleObjectInfo::Create(ResourceAddress("elsewhere.hndres"),
+                                                   GetTypeDescription<hndtest::TestResource>(), &object);
+  HandleObjectInfo* other = HandleObjectInfo::Create(ResourceAddress("elsewhere.prop"), GetTypeDescription<PropertySet>(), &set);
+  ASSERT_TRUE(own && other);
+  own->ModifyHandleCount(1);
+  other->ModifyHandleCount(1);
+  {
+    DCArray<Handle<hndtest::TestResource>> handles;
+    Publish("handles", &handles);
+    Ptr<ScriptObject> ownRecord = ScriptManager::RetrieveScriptObject(own, GetTypeDescription<HandleObjectInfo>());
+    Ptr<ScriptObject> otherRecord = ScriptManager::RetrieveScriptObject(other, GetTypeDescription<HandleObjectInfo>());
+    ownRecord->PushTable(L);
+    lua_setglobal(L, "res");
+    otherRecord->PushTable(L);
+    lua_setglobal(L, "set");
+    EXPECT_FALSE(Reports("ContainerInsertElement(handles, res)"));
+    ASSERT_EQ(handles.GetSize(), 1);
+    EXPECT_EQ(handles[0].GetHandleObjectInfo(), own);
+    EXPECT_TRUE(Reports("ContainerInsertElement(handles, set)"));
+    EXPECT_EQ(handles.GetSize(), 1);
+    Do("res = nil set = nil handles = nil");
+    ownRecord->SetObject(nullptr, nullptr);
+    otherRecord->SetObject(nullptr, nullptr);
+  }
+  own->mpObject = nullptr;  // the objects are the test's, not the records'
+  other->mpObject = nullptr;
+  own->ModifyHandleCount(-1);
+  other->ModifyHandleCount(-1);
+}
+
 }  // namespace
