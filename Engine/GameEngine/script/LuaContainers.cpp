@@ -175,6 +175,9 @@ int ContainerInsert(lua_State* L) {
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
+  // The insertion may load a resource, and a load may sweep the cache: the
+  // container is read again, and nothing is answered once it has gone.
+  if (c != MetaContainer(L)) return 0;
   if (c->GetNumElements() <= before) return 0;
   PushElement(L, c, c->GetElement(before));
   return 1;
@@ -506,8 +509,10 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
         ScriptManager::ReportScriptError();
         return;
       }
-      if (PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer()))
-        store(set, elementType);
+      // Loading the set may sweep the cache and take the container with it:
+      // the store goes on only while the argument still gives the same one.
+      PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer());
+      if (set && ContainerArg(L, containerArg) == c) store(set, elementType);
       return;
     }
     return;  // a resource for any other element type stores nothing
