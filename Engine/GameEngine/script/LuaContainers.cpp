@@ -143,7 +143,7 @@ int luaContainerSetElement(lua_State* L) {
 
 // The record of a metamethod's first argument when it is a container table,
 // or null. A record whose container was destroyed keeps its type and wraps
-// nothing (ScriptObject::ForgetContainer).
+// nothing (ScriptObject::ForgetObject).
 ScriptObject* MetaRecord(lua_State* L) {
   ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
   return record && record->mpDescription == GetTypeDescription<ContainerInterface>() ? record : nullptr;

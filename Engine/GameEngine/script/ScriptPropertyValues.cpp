@@ -176,6 +176,9 @@ void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool r
   }
   Ptr<ScriptObject> pushed;
   PushValueToScript(pushed, L, info->mValue.GetValuePtr(), type);
+  // A table over the value itself (a value of a plain described type) lets
+  // go of it when the key's value is released.
+  if (pushed && pushed->mpObject == info->mValue.GetValuePtr() && pushed->mpDescription == type) pushed->MarkBorrowed();
   if ((type->mFlags & eMetaClassFlag_Container) && pushed && holder) {
     // Edits through the wrapper land in the set that owns the key.
     info->mFlags |= PropertySet::KeyInfo::eKeyFlag_ScriptReference;

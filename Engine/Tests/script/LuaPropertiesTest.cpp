@@ -395,3 +395,23 @@ TEST_F(LuaPropertiesTest, FlushesLeaveContainerTablesSafe) {
 }
 
 }  // namespace
+
+namespace {
+
+// A key's value of a plain described type reaches scripts as a table over
+// the value itself. Once the key goes the table wraps nothing: what reads
+// it (a String key set from a script object's text) finds nothing to read.
+TEST_F(LuaPropertiesTest, ValueTablesLetGoOfRemovedKeys) {
+  const Quaternion rotation(0.0f, 0.0f, 0.0f, 1.0f);
+  const String text("before");
+  mA->SetKeyValue(Symbol("rot"), &rotation, true);
+  mA->SetKeyValue(Symbol("text"), &text, true);
+  Do("q = PropertyGet('a', 'rot')");
+  ASSERT_EQ(Eval("type(q)"), "table");
+  Do("PropertyRemove('a', 'rot')");
+  EXPECT_TRUE(Reports("PropertySet('a', 'text', q)"));
+  EXPECT_EQ(Eval("PropertyGet('a', 'text') .. ' ' .. tostring(q)"), "before \"unknown script object\"");
+  Do("q = nil");
+}
+
+}  // namespace
