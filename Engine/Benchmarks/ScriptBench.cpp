@@ -9,6 +9,11 @@
 #include <vector>
 
 #include "BenchServices.h"
+#include "containers/DCArray.h"
+#include "containers/List.h"
+#include "containers/Map.h"
+#include "meta/ContainerInterfaceDescription.h"
+#include "meta/IntrinsicTypes.h"
 #include "script/Lua.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptValueConversion.h"
@@ -196,5 +201,60 @@ BENCHMARK(BM_ScriptCallEngineFunction);
 
 void BM_ScriptCallLuaFunction(benchmark::State& state) { RunVectorLoop(state, "r = LuaVectorAdd(a, b)"); }
 BENCHMARK(BM_ScriptCallLuaFunction);
+
+}  // namespace
+
+// A script walk (for ... in c:iterator()) over N entries of a Map, a List
+// and a DCArray, each a container table published to Lua. A walk whose
+// container does not change costs the same per step at any size, so the
+// Map and List walks should stay within a small factor of the array walk.
+namespace {
+
+void RunWalk(benchmark::State& state, ContainerInterface* c) {
+  benchsupport::ScriptScope scripts;
+  lua_State* L = ScriptManager::GetLuaState();
+  ScriptManager::RetrieveScriptObject(c, GetTypeDescription<ContainerInterface>())->PushTable(L);
+  lua_setglobal(L, "walked");
+  const char* text = "return function() local n = 0 for k in walked:iterator() do n = n + 1 end return n end";
+  if (luaL_loadstring(L, text) != LUA_OK || lua_pcall(L, 0, 1, 0) != LUA_OK) {
+    state.SkipWithError(lua_tostring(L, -1));
+    return;
+  }
+  const int walk = luaL_ref(L, LUA_REGISTRYINDEX);
+  for (auto _ : state) {
+    lua_rawgeti(L, LUA_REGISTRYINDEX, walk);
+    if (lua_pcall(L, 0, 1, 0) != LUA_OK || lua_tonumber(L, -1) != c->GetNumElements()) {
+      state.SkipWithError("the walk missed entries");
+      break;
+    }
+    lua_pop(L, 1);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  luaL_unref(L, LUA_REGISTRYINDEX, walk);
+  lua_pushnil(L);
+  lua_setglobal(L, "walked");
+  lua_gc(L, LUA_GCCOLLECT, 0);
+}
+
+void BM_ScriptMapWalk(benchmark::State& state) {
+  Map<int32_t, int32_t> map;
+  for (int32_t i = 0; i < state.range(0); ++i) map[i] = i;
+  RunWalk(state, &map);
+}
+BENCHMARK(BM_ScriptMapWalk)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptListWalk(benchmark::State& state) {
+  List<int32_t> list;
+  for (int32_t i = 0; i < state.range(0); ++i) list.push_back(i);
+  RunWalk(state, &list);
+}
+BENCHMARK(BM_ScriptListWalk)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
+
+void BM_ScriptArrayWalk(benchmark::State& state) {
+  DCArray<int32_t> array;
+  for (int32_t i = 0; i < state.range(0); ++i) array.Add(i);
+  RunWalk(state, &array);
+}
+BENCHMARK(BM_ScriptArrayWalk)->Arg(4000)->Arg(16000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -11,8 +11,13 @@
 // Threads: a container is used by one thread at a time; nothing here locks.
 // Never throws; an index out of range is answered with null, an empty name or
 // no change, never by touching memory outside the container.
+//
+// Two additions serve walks that outlive a step (script iterators): the
+// change count of a container whose walk position is a node (Map, List), and
+// a hook told of every container's destruction while one is installed.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "core/String.h"
@@ -32,7 +37,17 @@ public:
   ContainerInterface() = default;
   ContainerInterface(const ContainerInterface&) {}                           // copies nothing
   ContainerInterface& operator=(const ContainerInterface&) { return *this; } // copies nothing
-  virtual ~ContainerInterface() = default;  // inline: a container in a function's frame stays in registers
+  // Inline: a container in a function's frame stays in registers. The hook
+  // is one relaxed load while nothing is installed.
+  virtual ~ContainerInterface() {
+    if (DestroyHook hook = sDestroyHook.load(std::memory_order_relaxed)) hook(this);
+  }
+
+  // Told of each container as it is destroyed, on whichever thread destroys
+  // it (the container is no longer whole then: only its address is useful).
+  // One hook at a time; null uninstalls.
+  using DestroyHook = void (*)(ContainerInterface*);
+  static void SetDestroyHook(DestroyHook hook) { sDestroyHook.store(hook, std::memory_order_relaxed); }
 
   // Virtual operations in slot order. Indexes are int32 positions.
   virtual MetaClassDescription* GetElementDescription() const = 0;  // element (Map: value) type
@@ -57,6 +72,12 @@ public:
                           MetaClassDescription* description) = 0;   // insert a copy (or default)
   virtual void SetElement(int32_t index, const void* key, const void* value,
                           MetaClassDescription* description) = 0;   // replace with a copy
+  // Bumped by every change that frees or moves a node a walk may stand on
+  // (removal, clear, assignment, swap); a walk that saw the same count may
+  // trust its position. Index-walked containers never bump: their position
+  // is a number. A slot beyond the 21 of the interface, queried by the
+  // script iterators only.
+  virtual uint32_t GetChangeCount() const { return 0; }
 
 protected:
   // Index positions live in the record's state word itself, so making an
@@ -64,4 +85,7 @@ protected:
   static int32_t IteratorIndex(const Iterator& it);
   static void SetIteratorIndex(Iterator& it, int32_t index);
   static void ReleaseNothing(void* state);
+
+private:
+  static inline std::atomic<DestroyHook> sDestroyHook{nullptr};
 };

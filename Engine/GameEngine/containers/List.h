@@ -2,18 +2,29 @@
 // engine code (front and back insertion and removal, insertion and erasure at
 // a position, iteration in order) and a ContainerInterface.
 //
-// Ownership: owns its values; every node comes from the size-class pool that
-// fits it, through StdAllocator. Copying copies every element in order; the
-// ContainerInterface part is never copied.
+// Ownership: owns its values; every element node comes from the size-class
+// pool that fits it, through StdAllocator. The head node is the standard
+// list's own sentinel, held inside the List object rather than in a pool
+// block: no value ever lives there, and nothing outside the list can tell.
+// Copying copies every element in order; the ContainerInterface part is never
+// copied.
 // Threads: one thread at a time. Index operations walk from the first node;
 // out-of-range indexes answer null or no change. Node allocation failure
-// raises the standard out-of-memory error.
+// raises the standard out-of-memory error. There is no "list<T> too long"
+// error: that limit belongs to a 32-bit allocator (about a thousand million
+// nodes); here the allocator's own failure comes first.
+//
+// Change count: every member that frees or unlinks a node (erase, clear,
+// pop, remove, resize, assignment, swap, splice) hides the list's own and
+// bumps the count, so a script walk that keeps a node between its steps
+// knows when to look again.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <list>
 #include <type_traits>
+#include <utility>
 
 #include "containers/ContainerElementTraits.h"
 #include "containers/ContainerInterface.h"
@@ -26,8 +37,35 @@ public:
 
   List() = default;                                                  // empty list
   List(const List& other) : ContainerInterface(), Sequence(other) {} // copies every element
-  List& operator=(const List& other) { Sequence::operator=(other); return *this; }
+  List& operator=(const List& other) {                               // replaces every node
+    if (this != &other) {
+      ++mChangeCount;
+      Sequence::operator=(other);
+    }
+    return *this;
+  }
   ~List() override = default;                                        // frees every node
+
+  // The list's node-freeing members, counted (see the header comment).
+  using typename Sequence::iterator;
+  using typename Sequence::const_iterator;
+  using typename Sequence::size_type;
+  iterator erase(const_iterator position) { ++mChangeCount; return Sequence::erase(position); }
+  iterator erase(const_iterator first, const_iterator last) { ++mChangeCount; return Sequence::erase(first, last); }
+  void clear() noexcept { ++mChangeCount; Sequence::clear(); }
+  void pop_front() { ++mChangeCount; Sequence::pop_front(); }
+  void pop_back() { ++mChangeCount; Sequence::pop_back(); }
+  template <class U> auto remove(const U& value) { ++mChangeCount; return Sequence::remove(value); }
+  template <class Pred> auto remove_if(Pred pred) { ++mChangeCount; return Sequence::remove_if(pred); }
+  template <class... A> void resize(A&&... args) { ++mChangeCount; Sequence::resize(std::forward<A>(args)...); }
+  template <class... A> void assign(A&&... args) { ++mChangeCount; Sequence::assign(std::forward<A>(args)...); }
+  void swap(List& other) { ++mChangeCount; ++other.mChangeCount; Sequence::swap(other); }
+  void splice(const_iterator position, List& other) { ++other.mChangeCount; Sequence::splice(position, other); }
+  void splice(const_iterator position, List& other, const_iterator it) {
+    ++mChangeCount;
+    ++other.mChangeCount;
+    Sequence::splice(position, other, it);
+  }
 
   // ContainerInterface
   MetaClassDescription* GetElementDescription() const override { return ContainerTypeDescription<T>::Get(); }
@@ -45,6 +83,7 @@ public:
                   MetaClassDescription* description) override;
   void SetElement(int32_t index, const void* key, const void* value,
                   MetaClassDescription* description) override;
+  uint32_t GetChangeCount() const override { return mChangeCount; }
 
 private:
   using NodeIterator = typename Sequence::iterator;
@@ -54,6 +93,8 @@ private:
   static NodeIterator Position(const Iterator& it);
   static void SetPosition(Iterator& it, NodeIterator position);
   NodeIterator Nth(int32_t index);  // negative counts as 0; end when past it
+
+  uint32_t mChangeCount = 0;        // node-freeing changes so far; never copied
 };
 
 template <class T>
@@ -120,7 +161,7 @@ void* List<T>::IteratorGetElement(Iterator& it) {
 template <class T>
 void List<T>::RemoveElement(int32_t index) {
   if (index < 0 || index >= GetNumElements()) return;
-  Sequence::erase(Nth(index));
+  erase(Nth(index));
 }
 
 // Inserts before the index-th node: 0 at the front, at or past the count at

@@ -3,12 +3,21 @@
 // used directly by engine code) and a ContainerInterface for scripts, the
 // serialiser and the generic meta-operations. The only keyed container.
 //
-// Ownership: the tree owns its keys and values; every node comes from the
-// size-class pool that fits it, through StdAllocator. Copying copies the whole
-// tree; the ContainerInterface part is never copied.
+// Ownership: the tree owns its keys and values; every element node comes from
+// the size-class pool that fits it, through StdAllocator. The tree's head node
+// is the standard tree's own sentinel, held inside the Map object rather than
+// in a pool block: no element ever lives there, and nothing outside the tree
+// can tell where it is kept. Copying copies the whole tree; the
+// ContainerInterface part is never copied.
 // Threads: one thread at a time. Index operations walk from the smallest key
 // (i steps); out-of-range indexes answer null, an empty name or no change.
 // Node allocation failure raises the standard out-of-memory error.
+//
+// Change count: every member that frees a node (erase, clear, extract,
+// assignment, swap) hides the tree's own and bumps the count, so a script
+// walk that keeps a node between its steps knows when to look again. Code
+// that changes the tree through a reference to the base tree type bypasses
+// the count; engine code always works on the Map.
 #pragma once
 
 #include <cstdint>
@@ -30,8 +39,28 @@ public:
 
   Map() = default;                                     // empty tree
   Map(const Map& other) : ContainerInterface(), Tree(other) {}  // copies every node
-  Map& operator=(const Map& other) { Tree::operator=(other); return *this; }
+  Map& operator=(const Map& other) {                   // replaces every node
+    if (this != &other) {
+      ++mChangeCount;
+      Tree::operator=(other);
+    }
+    return *this;
+  }
   ~Map() override = default;                           // erases every node
+
+  // The tree's node-freeing members, counted (see the header comment).
+  using typename Tree::iterator;
+  using typename Tree::const_iterator;
+  using typename Tree::size_type;
+  using typename Tree::key_type;
+  iterator erase(iterator position) { ++mChangeCount; return Tree::erase(position); }
+  iterator erase(const_iterator position) { ++mChangeCount; return Tree::erase(position); }
+  iterator erase(const_iterator first, const_iterator last) { ++mChangeCount; return Tree::erase(first, last); }
+  size_type erase(const key_type& key) { ++mChangeCount; return Tree::erase(key); }
+  void clear() noexcept { ++mChangeCount; Tree::clear(); }
+  void swap(Map& other) { ++mChangeCount; ++other.mChangeCount; Tree::swap(other); }
+  auto extract(const_iterator position) { ++mChangeCount; return Tree::extract(position); }
+  auto extract(const key_type& key) { ++mChangeCount; return Tree::extract(key); }
 
   // ContainerInterface
   MetaClassDescription* GetElementDescription() const override { return ContainerTypeDescription<V>::Get(); }
@@ -52,6 +81,7 @@ public:
                   MetaClassDescription* description) override;
   void SetElement(int32_t index, const void* key, const void* value,
                   MetaClassDescription* description) override;
+  uint32_t GetChangeCount() const override { return mChangeCount; }
 
 private:
   using TreeIterator = typename Tree::iterator;
@@ -63,6 +93,8 @@ private:
   static void SetPosition(Iterator& it, TreeIterator position);
   ConstTreeIterator Nth(int32_t index) const;   // negative counts as 0; end when past it
   TreeIterator Nth(int32_t index);
+
+  uint32_t mChangeCount = 0;                     // node-freeing changes so far; never copied
 };
 
 template <class K, class V, class Less>
@@ -154,7 +186,7 @@ template <class K, class V, class Less>
 void Map<K, V, Less>::RemoveElement(int32_t index) {
   if (index < 0) return;
   TreeIterator position = Nth(index);
-  if (position != Tree::end()) Tree::erase(position);
+  if (position != Tree::end()) erase(position);
 }
 
 template <class K, class V, class Less>

@@ -2,9 +2,13 @@
 // for engine code and a (non-keyed) ContainerInterface. Each element is held
 // once.
 //
-// Ownership: owns its elements; every node comes from the size-class pool
-// that fits it, through StdAllocator. Copying copies the whole tree; the
-// ContainerInterface part is never copied.
+// Ownership: owns its elements; every element node comes from the size-class
+// pool that fits it, through StdAllocator. The tree's head node is the
+// standard tree's own sentinel, held inside the Set object rather than in a
+// pool block: no element ever lives there, and nothing outside the tree can
+// tell. Copying copies the whole tree; the ContainerInterface part is never
+// copied. Its walk is the base's index walk, so it keeps no node between
+// steps and needs no change count.
 // Threads: one thread at a time. Index operations walk from the smallest
 // element; out-of-range indexes answer null or no change. Node allocation
 // failure raises the standard out-of-memory error.

@@ -14,8 +14,13 @@
 //
 // Ownership: the record owns its value and its heap block.
 // Threads: one thread at a time (property sets are main-thread objects).
+//
+// A release hook, while one is installed, is told of each value just before
+// it is destroyed (cleared, replaced, or its record destroyed), so that
+// script tables over a key's value can let go of it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -62,6 +67,7 @@ class PropertyValue {
   // block. Needs a type; source is not the present value.
   void ReplaceValue(const void* source) {
     void* target = GetValuePtr();
+    NoteRelease(target, mpDataDescription);
     mpDataDescription->Destroy(target);
     mpDataDescription->CopyConstruct(target, source);
   }
@@ -70,6 +76,7 @@ class PropertyValue {
     MetaClassDescription* type = mpDataDescription;
     if (!type) return;
     void* value = GetValuePtr();
+    NoteRelease(value, type);
     mpDataDescription = nullptr;
     type->Destroy(value);
     if (!IsInlineType(type)) MainHeap::Free(value);
@@ -88,8 +95,19 @@ class PropertyValue {
   bool IsInline() const { return mpDataDescription && IsInlineType(mpDataDescription); }
   static bool IsInlineType(const MetaClassDescription* type) { return type->mClassSize <= kInlineSize; }
 
+  // Told of a value about to be destroyed, on whichever thread destroys it;
+  // one hook at a time, null uninstalls.
+  using ReleaseHook = void (*)(void* value, MetaClassDescription* type);
+  static void SetReleaseHook(ReleaseHook hook) { sReleaseHook.store(hook, std::memory_order_relaxed); }
+
   MetaClassDescription* mpDataDescription = nullptr;  // the value's type, or null
   alignas(16) unsigned char mStorage[kInlineSize] = {};
+
+ private:
+  static void NoteRelease(void* value, MetaClassDescription* type) {
+    if (ReleaseHook hook = sReleaseHook.load(std::memory_order_relaxed)) hook(value, type);
+  }
+  static inline std::atomic<ReleaseHook> sReleaseHook{nullptr};
 };
 
 template <> struct MetaTypeName<PropertyValue> { static constexpr MetaName kName{"PropertyValue"}; };

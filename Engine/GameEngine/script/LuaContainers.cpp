@@ -141,12 +141,18 @@ int luaContainerSetElement(lua_State* L) {
 
 // --- The container metatable ------------------------------------------------------------
 
+// The record of a metamethod's first argument when it is a container table,
+// or null. A record whose container was destroyed keeps its type and wraps
+// nothing (ScriptObject::ForgetObject).
+ScriptObject* MetaRecord(lua_State* L) {
+  ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
+  return record && record->mpDescription == GetTypeDescription<ContainerInterface>() ? record : nullptr;
+}
+
 // The container of a metamethod's first argument (a container table), or null.
 ContainerInterface* MetaContainer(lua_State* L) {
-  ScriptObject* record = ScriptObject::FromScriptValue(L, 1);
-  return record && record->mpDescription == GetTypeDescription<ContainerInterface>()
-             ? static_cast<ContainerInterface*>(record->mpObject)
-             : nullptr;
+  ScriptObject* record = MetaRecord(L);
+  return record ? static_cast<ContainerInterface*>(record->mpObject) : nullptr;
 }
 
 void PushElement(lua_State* L, ContainerInterface* c, void* element) {
@@ -169,6 +175,9 @@ int ContainerInsert(lua_State* L) {
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
+  // The insertion may load a resource, and a load may sweep the cache: the
+  // container is read again, and nothing is answered once it has gone.
+  if (c != MetaContainer(L)) return 0;
   if (c->GetNumElements() <= before) return 0;
   PushElement(L, c, c->GetElement(before));
   return 1;
@@ -177,14 +186,19 @@ int ContainerInsert(lua_State* L) {
 // The iterator userdata: the record {state, destroy} from the main heap, and
 // where the walk goes on. The loop body runs between two steps and may change
 // the container: a Map or a List keeps its position as a node, which a body
-// that removes entries or clears the container frees. So a step finds its
-// element again before it reads: by the element's address (kept as a number
-// and compared with live elements only), else by its position.
+// that removes entries or clears the container frees. Such a container
+// counts the changes that free or move nodes (GetChangeCount): while the
+// count is the one the last step saw, the record still stands on the next
+// element and the step costs O(1). Otherwise the step finds its element
+// again before it reads: by the element's address (kept as a number and
+// compared with live elements only), else by its position. A destroyed
+// container ends the walk (its table's record wraps none).
 struct ScriptIterator {
   ContainerInterface::Iterator* mpRecord = nullptr;
   uintptr_t mNextElement = 0;  // address of the element the next step reads; 0 once the walk is over
   int32_t mNextIndex = 0;      // that element's position, counted from the first
-  bool mbStarted = false;      // the first step reads the fresh record as it is
+  uint32_t mChangeCount = 0;   // the container's change count when the record was last placed
+  bool mbStarted = false;      // the first step starts the record afresh
 };
 
 ScriptIterator* IteratorState(lua_State* L, int index) {
@@ -206,18 +220,21 @@ int IteratorGc(lua_State* L) {
 uintptr_t AddressOf(const void* element) { return reinterpret_cast<uintptr_t>(element); }
 
 // Puts the record on the element the walk goes on with and answers its
-// position, or -1 when the walk is over. While that element is still where
-// it was (its position holds its address), the record stands on it already.
-// Otherwise the record starts again and walks to the element's address; an
-// element that is gone gives way to the one now at its position.
+// position, or -1 when the walk is over. The first step starts from the
+// first element the container has now: the iterator may have been made
+// before the container changed. While the change count holds, the record
+// stands on the element already. Otherwise the record starts again and walks
+// to the element's address; an element that is gone gives way to the one
+// now at its position.
 int32_t FindNextElement(ContainerInterface* c, ScriptIterator& walk) {
   ContainerInterface::Iterator& it = *walk.mpRecord;
   if (!walk.mbStarted) {
     walk.mbStarted = true;
+    c->ResetIterator(it);
     return c->IteratorAtEnd(it) ? -1 : 0;
   }
   if (walk.mNextElement == 0) return -1;
-  if (AddressOf(c->GetElement(walk.mNextIndex)) == walk.mNextElement) return walk.mNextIndex;
+  if (c->GetChangeCount() == walk.mChangeCount) return walk.mNextIndex;
   c->ResetIterator(it);
   for (int32_t i = 0; !c->IteratorAtEnd(it); ++i) {
     if (AddressOf(c->IteratorGetElement(it)) == walk.mNextElement) return i;
@@ -232,10 +249,12 @@ int32_t FindNextElement(ContainerInterface* c, ScriptIterator& walk) {
   return c->IteratorAtEnd(it) ? -1 : i;
 }
 
-// Upvalues: the container's table and the iterator userdata.
+// Upvalues: the container's table and the iterator userdata. The arguments
+// are ignored (a step called with none has an empty stack), so the table
+// becomes the only value below the results.
 int IteratorStep(lua_State* L) {
+  lua_settop(L, 0);
   lua_pushvalue(L, lua_upvalueindex(1));
-  lua_replace(L, 1);
   ContainerInterface* c = MetaContainer(L);
   ScriptIterator* walk = IteratorState(L, lua_upvalueindex(2));
   if (!c || !walk || !walk->mpRecord) return 0;
@@ -245,6 +264,9 @@ int IteratorStep(lua_State* L) {
     return 0;
   }
   ContainerInterface::Iterator& it = *walk->mpRecord;
+  walk->mNextIndex = position;
+  walk->mNextElement = AddressOf(c->IteratorGetElement(it));
+  walk->mChangeCount = c->GetChangeCount();
   int results = 1;
   if (c->IsKeyed()) {
     Ptr<ScriptObject> pushed;
@@ -253,29 +275,48 @@ int IteratorStep(lua_State* L) {
     results = 2;
   }
   PushElement(L, c, c->IteratorGetElement(it));
+  // Pushing may have run engine code (a handle element loads its object);
+  // the record moves on only while it still stands where it stood.
+  if (c != MetaContainer(L)) {
+    walk->mNextElement = 0;
+    return results;
+  }
+  if (c->GetChangeCount() != walk->mChangeCount) {
+    const int32_t again = FindNextElement(c, *walk);
+    if (again < 0) {
+      walk->mNextElement = 0;
+      return results;
+    }
+  }
   c->IteratorNext(it);
   walk->mNextIndex = position + 1;
   walk->mNextElement = c->IteratorAtEnd(it) ? 0 : AddressOf(c->IteratorGetElement(it));
+  walk->mChangeCount = c->GetChangeCount();
   return results;
 }
 
+// A table whose container was destroyed gives a walk that ends at once.
 int ContainerIterate(lua_State* L) {
-  ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
+  ScriptObject* record = MetaRecord(L);
+  if (!record) return 0;
+  ContainerInterface* c = static_cast<ContainerInterface*>(record->mpObject);
   lua_settop(L, 1);
   ScriptIterator* walk = static_cast<ScriptIterator*>(lua_newuserdata(L, sizeof(ScriptIterator)));
   new (walk) ScriptIterator();
   walk->mpRecord = new ContainerInterface::Iterator();
   lua_rawgeti(L, LUA_REGISTRYINDEX, ScriptManager::GetMetatableRef(ScriptManager::eMeta_ContainerIterator));
   lua_setmetatable(L, -2);
-  c->ResetIterator(*walk->mpRecord);
+  if (c) c->ResetIterator(*walk->mpRecord);
   lua_pushcclosure(L, &IteratorStep, 2);
   return 1;
 }
 
+// A table whose container was destroyed still gives the three functions;
+// every other key reads nil.
 int ContainerIndex(lua_State* L) {
-  ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
+  ScriptObject* record = MetaRecord(L);
+  if (!record) return 0;
+  ContainerInterface* c = static_cast<ContainerInterface*>(record->mpObject);
   if (lua_type(L, 2) == LUA_TSTRING) {
     const char* key = lua_tostring(L, 2);
     const lua_CFunction method = std::strcmp(key, "size") == 0       ? &ContainerSize
@@ -286,11 +327,19 @@ int ContainerIndex(lua_State* L) {
       lua_pushcfunction(L, method);
       return 1;
     }
+    if (!c) {
+      lua_pushnil(L);
+      return 1;
+    }
     if (c->IsKeyed() && *key) {
       const int32_t i = ElementIndex(L, c, 2);
       PushElement(L, c, i >= 0 ? c->GetElement(i) : nullptr);
       return 1;
     }
+  }
+  if (!c) {
+    lua_pushnil(L);
+    return 1;
   }
   const double number = lua_tonumber(L, 2);
   const bool inside = number > -1.0 && number < c->GetNumElements();
@@ -307,6 +356,18 @@ SCRIPT_FUNCTION(gContainers, "ContainerClear", luaContainerClear);
 SCRIPT_FUNCTION(gContainers, "ContainerInsertElement", luaContainerInsertElement);
 SCRIPT_FUNCTION(gContainers, "ContainerRemoveElement", luaContainerRemoveElement);
 SCRIPT_FUNCTION(gContainers, "ContainerSetElement", luaContainerSetElement);
+
+// The type a Handle<T> description names, found by the registered name of
+// its argument ("Handle<Chore>" gives Chore); null for the untyped handle,
+// which names a record of any type.
+MetaClassDescription* HandleTargetType(const MetaClassDescription* handleType) {
+  const String name = handleType->GetTypeName();
+  static constexpr char kPrefix[] = "Handle<";
+  constexpr uint32_t kPrefixLength = sizeof(kPrefix) - 1;
+  if (name.size() <= kPrefixLength + 1 || name.find(kPrefix) != 0 || name[name.size() - 1] != '>') return nullptr;
+  const String argument = name.Substr(kPrefixLength, name.size() - kPrefixLength - 1);
+  return MetaClassDescription::FindBySymbol(Symbol(argument.c_str()));
+}
 
 // Appends the value (index -1) or replaces the element at the index; the
 // value has the container's element type. Kept out of line: inlined into the
@@ -429,19 +490,16 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
   if (record->mpDescription == GetTypeDescription<HandleObjectInfo>() && elementType) {
     HandleObjectInfo* info = static_cast<HandleObjectInfo*>(record->mpObject);
     if (elementType->mFlags & eMetaClassFlag_Handle) {
-      // A Handle<T> only ever names a record of type T: the element's own
-      // conversion binds it, and refuses a resource of another type.
-      const HandleBase source(info);
-      HandleBase bound;
-      ConvertFromInfo convert;
-      convert.mpFromObject = &source;
-      convert.mpFromObjDescription = GetTypeDescription<HandleBase>();
-      if (Meta::PerformOperation(&bound, elementType, nullptr, eMetaOp_ConvertFrom, &convert) !=
-              eMetaOpResult_Succeeded ||
-          bound.GetHandleObjectInfo() != info) {
+      // A Handle<T> only ever names a record of type T. The table's own
+      // record is compared by its type: binding its name again could find
+      // another record (one made for an address in a given location, or the
+      // first of two that share a name) and refuse a right-typed resource.
+      MetaClassDescription* target = HandleTargetType(elementType);
+      if (target && info->mpObjectDescription != target) {
         ScriptManager::ReportScriptError();
         return;
       }
+      const HandleBase bound(info);
       return store(&bound, elementType);
     }
     if (Is<PropertySet>(elementType)) {
@@ -451,8 +509,10 @@ void ScriptContainers::SetContainerElementFromScriptArg(lua_State* L, int contai
         ScriptManager::ReportScriptError();
         return;
       }
-      if (PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer()))
-        store(set, elementType);
+      // Loading the set may sweep the cache and take the container with it:
+      // the store goes on only while the argument still gives the same one.
+      PropertySet* set = static_cast<PropertySet*>(HandleBase(info).GetHandleObjectPointer());
+      if (set && ContainerArg(L, containerArg) == c) store(set, elementType);
       return;
     }
     return;  // a resource for any other element type stores nothing

@@ -1,13 +1,17 @@
 #include "script/ScriptObject.h"
 
+#include <unordered_map>
+
 #include "containers/Map.h"
 #include "core/MemoryPool.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
+#include "handles/PropertyValue.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "meta/MetaOperation.h"
 #include "platform/base/ProgramServices.h"
+#include "platform/base/Thread.h"
 #include "script/Lua.h"
 #include "script/ScriptHooks.h"
 #include "script/ScriptManager.h"
@@ -18,6 +22,65 @@ LinkedList<ScriptObject, 0> sObjectList;
 LinkedList<ScriptObject, 0> sThreadList;
 LinkedList<ScriptObject, 0> sCollectorList;
 Map<void*, ScriptObject*> sObjectMap;  // engine object address -> its engine-owned record
+
+// Address -> the records whose object lives in storage someone else owns:
+// every container record, and the records of property values
+// (MarkBorrowed). Built on the standard containers (not Map), whose
+// destruction the hooks never see; never freed, so no container's
+// destruction at exit finds it gone.
+using BorrowedRecords = std::unordered_multimap<const void*, ScriptObject*>;
+BorrowedRecords& GetBorrowedRecords() {
+  static BorrowedRecords* sRecords = new BorrowedRecords();
+  return *sRecords;
+}
+
+void OnContainerDestroyed(ContainerInterface* container);
+void OnValueReleased(void* value, MetaClassDescription*);
+
+void InstallHooks(bool installed) {
+  ContainerInterface::SetDestroyHook(installed ? &OnContainerDestroyed : nullptr);
+  PropertyValue::SetReleaseHook(installed ? &OnValueReleased : nullptr);
+}
+
+// Records live on the main thread only, so storage released elsewhere was
+// never handed to scripts.
+void ForgetBorrowed(const void* storage) {
+  if (!Thread::IsMainThread()) return;
+  BorrowedRecords& records = GetBorrowedRecords();
+  auto range = records.equal_range(storage);
+  while (range.first != range.second) {
+    ScriptObject* record = range.first->second;
+    range.first = records.erase(range.first);
+    record->mFlags &= ~ScriptObject::eFlag_Borrowed;
+    record->ForgetObject();
+  }
+  if (records.empty()) InstallHooks(false);
+}
+
+void OnContainerDestroyed(ContainerInterface* container) { ForgetBorrowed(container); }
+void OnValueReleased(void* value, MetaClassDescription*) { ForgetBorrowed(value); }
+
+bool IsContainerType(const MetaClassDescription* type) {
+  return type && type == GetTypeDescription<ContainerInterface>();
+}
+
+void WatchStorage(void* storage, ScriptObject* record) {
+  BorrowedRecords& records = GetBorrowedRecords();
+  if (records.empty()) InstallHooks(true);
+  records.emplace(storage, record);
+}
+
+void UnwatchStorage(void* storage, ScriptObject* record) {
+  BorrowedRecords& records = GetBorrowedRecords();
+  auto range = records.equal_range(storage);
+  for (auto it = range.first; it != range.second; ++it) {
+    if (it->second == record) {
+      records.erase(it);
+      break;
+    }
+  }
+  if (records.empty()) InstallHooks(false);
+}
 
 // Whether the type is the agent's; none is while there are no agents.
 bool IsAgentType(const MetaClassDescription* type) {
@@ -121,6 +184,8 @@ Ptr<ScriptObject> ScriptObject::Create(void* object, MetaClassDescription* descr
 
 void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (mpObject) {
+    if (mFlags & eFlag_Borrowed) UnwatchStorage(mpObject, this);
+    mFlags &= ~eFlag_Borrowed;
     if (IsAgentType(mpDescription)) ClearAgentProps();
     Meta::PerformOperation(mpObject, mpDescription, nullptr, eMetaOp_ScriptObjectReleased, nullptr);
     const auto found = sObjectMap.find(mpObject);
@@ -134,7 +199,24 @@ void ScriptObject::SetObject(void* object, MetaClassDescription* description) {
   if (object) {
     Meta::PerformOperation(object, description, nullptr, eMetaOp_ScriptObjectCreated, nullptr);
     if (!(mFlags & eFlag_Collected)) sObjectMap[object] = this;
+    if (IsContainerType(description)) MarkBorrowed();
   }
+}
+
+void ScriptObject::MarkBorrowed() {
+  if (mKind != eKind_Object || !mpObject || (mFlags & eFlag_Borrowed)) return;
+  mFlags |= eFlag_Borrowed;
+  WatchStorage(mpObject, this);
+}
+
+// The storage is being destroyed (the hook has already dropped this record
+// from its list): nothing of it may be read, so no release operation runs on
+// it.
+void ScriptObject::ForgetObject() {
+  if (!mpObject) return;
+  const auto found = sObjectMap.find(mpObject);
+  if (found != sObjectMap.end() && found->second == this) sObjectMap.erase(found);
+  mpObject = nullptr;
 }
 
 void ScriptObject::ClearAgentProps() {

@@ -20,6 +20,14 @@
 // deletes it. Records left on the collector list are deleted when scripting
 // shuts down.
 //
+// A record of a container (ContainerInterface), and the record of a property
+// key's value (MarkBorrowed), point into storage that someone else owns: a
+// key's value, an element of another container, a member of an engine
+// object. Each such record is told when that storage is destroyed (the
+// container destroy hook and the property value release hook, installed
+// while any such record lives) and then forgets it: it keeps its type, so a
+// container's table still answers as a container's, as one that holds none.
+//
 // A thread waiting for a node-dialog run is woken by the run's waiter list,
 // one waiting for a legacy dialog by the instance's end callbacks (both
 // through ScriptHooks::Dialogs); a wait that ends some other way takes the
@@ -91,6 +99,7 @@ class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
     eFlag_OnObjectList = 0x200,
     eFlag_OnThreadList = 0x400,
     eFlag_OnCollectorList = 0x800,
+    eFlag_Borrowed = 0x1000,                     // told when the storage of its object goes
   };
 
   ScriptObject();                                // kind 1, on the object list
@@ -112,6 +121,8 @@ class ScriptObject : public WeakPointerID, public ListNode<ScriptObject, 0> {
   void TransferToCollector(lua_State* L, bool tableOnTop);  // Lua's collector owns the record from now on
   void MarkCollected();                          // the "__gc" is about to delete it
   void ForgetTable() { mRef = -1; mpUserSlot = nullptr; }  // its state was closed
+  void MarkBorrowed();                           // its object's storage is someone else's: be told when it goes
+  void ForgetObject();                           // that storage is going: wraps none from now on
   String GetTypeName() const;                    // "Handle<T>", the type's name, or a thread's state
   void SetThreadState(uint32_t state);           // executing or dead cancel the wait first
   void WaitForTime(float seconds);               // wait bit 0x20

@@ -141,6 +141,12 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
     out->TransferToCollector(L, true);
     return;
   }
+  // A script enumeration (the base type, and every "ScriptEnum:<name>" one,
+  // which also carries the wrapper flag) is its text.
+  if (type->mFlags & eMetaClassFlag_ScriptEnum) {
+    PushStringToScript(L, *static_cast<String*>(value));
+    return;
+  }
   if (type->mFlags & eMetaClassFlag_EnumWrapper)
     return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (type->mFlags & eMetaClassFlag_Handle) {
@@ -170,12 +176,18 @@ void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool r
   }
   Ptr<ScriptObject> pushed;
   PushValueToScript(pushed, L, info->mValue.GetValuePtr(), type);
+  // A table over the value itself (a value of a plain described type) lets
+  // go of it when the key's value is released.
+  if (pushed && pushed->mpObject == info->mValue.GetValuePtr() && pushed->mpDescription == type) pushed->MarkBorrowed();
   if ((type->mFlags & eMetaClassFlag_Container) && pushed && holder) {
     // Edits through the wrapper land in the set that owns the key.
     info->mFlags |= PropertySet::KeyInfo::eKeyFlag_ScriptReference;
     holder->mPropertyFlags.Set(PropertySet::eFlag_Modified);
+    // The wrapper locks the owner once, however often the key is read.
     const Handle<PropertySet> owner = holder->GetHandleToSelf();
-    if (HandleObjectInfo* ownerInfo = owner.GetHandleObjectInfo()) {
+    HandleObjectInfo* ownerInfo = owner.GetHandleObjectInfo();
+    if (ownerInfo && pushed->mhOwnerLock.GetHandleObjectInfo() != ownerInfo) {
+      if (HandleObjectInfo* previous = pushed->mhOwnerLock.GetHandleObjectInfo()) previous->ModifyLockCount(-1);
       pushed->mhOwnerLock.SetHandleObjectInfo(ownerInfo);
       ownerInfo->ModifyLockCount(1);
     }

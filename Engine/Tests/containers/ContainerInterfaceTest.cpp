@@ -237,3 +237,72 @@ TEST(ContainerInterfaceTest, EarlyEndAndDeleteThroughTheBase) {
     delete c;
   }
 }
+
+namespace {
+
+// A Map or a List counts every change that frees or unlinks a node, through
+// the interface or the engine-side members alike; insertions and in-place
+// writes leave the count (the nodes a walk stands on stay). Index-walked
+// kinds never count.
+TEST(ContainerInterfaceTest, ChangeCountsFollowNodeFreeingChanges) {
+  Map<int32_t, int32_t> map;
+  List<int32_t> list;
+  const auto fill = [&] {
+    for (int32_t i = 0; i < 4; ++i) {
+      map[i] = i;
+      list.push_back(i);
+    }
+  };
+  fill();
+  const struct {
+    const char* mpChange;
+    std::function<void()> mMap;
+    std::function<void()> mList;
+    bool mbCounts;
+  } rows[] = {
+      {"insert", [&] { map[9] = 9; }, [&] { list.push_front(9); }, false},
+      {"set in place", [&] { map.SetElement(0, &map.begin()->first, nullptr, nullptr); },
+       [&] { list.SetElement(0, nullptr, nullptr, nullptr); }, false},
+      {"RemoveElement", [&] { map.RemoveElement(0); }, [&] { list.RemoveElement(0); }, true},
+      {"erase", [&] { map.erase(map.begin()); }, [&] { list.erase(list.begin()); }, true},
+      {"erase by key / pop", [&] { map.erase(map.begin()->first); }, [&] { list.pop_back(); }, true},
+      {"clear", [&] { map.clear(); }, [&] { list.clear(); }, true},
+      {"assignment", [&] { map = Map<int32_t, int32_t>(); }, [&] { list = List<int32_t>(); }, true},
+      {"extract / remove_if", [&] { map.extract(map.begin()); }, [&] { list.remove_if([](int32_t v) { return v == 1; }); }, true},
+  };
+  for (const auto& row : rows) {
+    if (map.empty()) fill();
+    const uint32_t mapBefore = map.GetChangeCount();
+    const uint32_t listBefore = list.GetChangeCount();
+    row.mMap();
+    row.mList();
+    EXPECT_EQ(map.GetChangeCount() != mapBefore, row.mbCounts) << "Map " << row.mpChange;
+    EXPECT_EQ(list.GetChangeCount() != listBefore, row.mbCounts) << "List " << row.mpChange;
+  }
+  DCArray<int32_t> array;
+  array.Add(1);
+  array.RemoveElement(0);
+  EXPECT_EQ(array.GetChangeCount(), 0u);
+}
+
+// While a destroy hook is installed it hears of every container destroyed,
+// by its address.
+std::vector<const ContainerInterface*> gDestroyed;
+void NoteDestroyed(ContainerInterface* c) { gDestroyed.push_back(c); }
+
+TEST(ContainerInterfaceTest, DestroyHookHearsEachDestruction) {
+  gDestroyed.clear();
+  ContainerInterface::SetDestroyHook(&NoteDestroyed);
+  const ContainerInterface* addresses[2] = {};
+  {
+    List<int32_t> list;
+    Map<int32_t, int32_t> map;
+    addresses[0] = &list;
+    addresses[1] = &map;
+  }
+  ContainerInterface::SetDestroyHook(nullptr);
+  { DCArray<int32_t> unheard; }
+  EXPECT_EQ(gDestroyed, (std::vector<const ContainerInterface*>{addresses[1], addresses[0]}));
+}
+
+}  // namespace

@@ -154,6 +154,32 @@ TEST_F(LuaContainersTest, IteratorsSurviveBodiesThatShortenOrClear) {
   EXPECT_TRUE(mMap.empty());
 }
 
+// An iterator made before its container changes starts, at its first step,
+// from the first element the container has then; a step called with no
+// arguments reads the same as one called by a for loop.
+TEST_F(LuaContainersTest, IteratorsMadeBeforeAChangeStartFromWhatIsLeft) {
+  List<int32_t> list;
+  for (int32_t v : {1, 2, 3, 4, 5}) list.push_back(v);
+  Publish("list", &list);
+  Map<String, int32_t> letters;
+  for (const char* k : {"a", "b", "c"}) letters[String(k)] = 0;
+  Publish("letters", &letters);
+  const struct {
+    const char* expression;
+    const char* result;
+  } cases[] = {
+      {"(function() local step = list:iterator() ContainerRemoveElement(list, 0) ContainerRemoveElement(list, 0) "
+       "local s = '' for v in step do s = s .. v end return s end)()",
+       "345"},
+      {"(function() local step = letters:iterator() ContainerRemoveElement(letters, 'a') return (step()) end)()", "b"},
+      {"(function() local step = letters:iterator() ContainerClear(letters) return tostring((step())) end)()", "nil"},
+      {"(function() local step = list:iterator() ContainerClear(list) ContainerInsertElement(list, 9) "
+       "return step() .. tostring((step())) end)()",
+       "9nil"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
+}
+
 class LuaContainerResourcesTest : public scripttest::CachedScriptFixture {
  protected:
   void Publish(const char* name, ContainerInterface* c) {
@@ -204,6 +230,42 @@ TEST_F(LuaContainerResourcesTest, ResourceTablesBecomeElementsOfTheirOwnTypeOnly
   owner->mChangeFlags = 0;
   EXPECT_FALSE(Reports("ContainerSetElement(handles, 0, res)"));
   EXPECT_FALSE(owner->mChangeFlags & PropertySet::eChange_Unsaved);
+}
+
+// A resource table goes into a handle container when its record has the
+// container's target type, whether or not its name finds that record; a
+// record of another type is refused.
+TEST_F(LuaContainerResourcesTest, HandleElementsTakeTheTablesOwnRecord) {
+  hndtest::TestResource object;
+  PropertySet set;
+  HandleObjectInfo* own = HandleObjectInfo::Create(ResourceAddress("elsewhere.hndres"),
+                                                   GetTypeDescription<hndtest::TestResource>(), &object);
+  HandleObjectInfo* other = HandleObjectInfo::Create(ResourceAddress("elsewhere.prop"), GetTypeDescription<PropertySet>(), &set);
+  ASSERT_TRUE(own && other);
+  own->ModifyHandleCount(1);
+  other->ModifyHandleCount(1);
+  {
+    DCArray<Handle<hndtest::TestResource>> handles;
+    Publish("handles", &handles);
+    Ptr<ScriptObject> ownRecord = ScriptManager::RetrieveScriptObject(own, GetTypeDescription<HandleObjectInfo>());
+    Ptr<ScriptObject> otherRecord = ScriptManager::RetrieveScriptObject(other, GetTypeDescription<HandleObjectInfo>());
+    ownRecord->PushTable(L);
+    lua_setglobal(L, "res");
+    otherRecord->PushTable(L);
+    lua_setglobal(L, "set");
+    EXPECT_FALSE(Reports("ContainerInsertElement(handles, res)"));
+    ASSERT_EQ(handles.GetSize(), 1);
+    EXPECT_EQ(handles[0].GetHandleObjectInfo(), own);
+    EXPECT_TRUE(Reports("ContainerInsertElement(handles, set)"));
+    EXPECT_EQ(handles.GetSize(), 1);
+    Do("res = nil set = nil handles = nil");
+    ownRecord->SetObject(nullptr, nullptr);
+    otherRecord->SetObject(nullptr, nullptr);
+  }
+  own->mpObject = nullptr;  // the objects are the test's, not the records'
+  other->mpObject = nullptr;
+  own->ModifyHandleCount(-1);
+  other->ModifyHandleCount(-1);
 }
 
 }  // namespace

@@ -2,11 +2,16 @@
 // ("globals"), the save-game marks, and Lua key callbacks with their
 // registry references.
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "ScriptTestSupport.h"
+#include "containers/ContainerDescriptions.h"
 #include "containers/DCArray.h"
+#include "containers/List.h"
+#include "containers/Map.h"
+#include "handles/FrameCounters.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
@@ -298,6 +303,115 @@ TEST_F(LuaPropertiesTest, ShutdownAndDestroyedSetsLeaveNoCallbackBehind) {
   EXPECT_FALSE(mP->HasKeyCallback(Symbol("pk"), nullptr));
   ASSERT_TRUE(ScriptManager::Initialize(false, false));
   L = ScriptManager::GetLuaState();
+}
+
+}  // namespace
+
+namespace {
+
+// A container read from a key points into the key's storage. Whichever way
+// the value goes, the table turns inert: counts read 0, reads give nil,
+// walks (also one begun before) end at once, and nothing freed is read.
+TEST_F(LuaPropertiesTest, ContainerTablesTurnInertWhenTheirValueGoes) {
+  const struct {
+    const char* mpWay;
+    std::function<void()> mGo;
+  } ways[] = {
+      {"PropertyRemove", [] { Do("PropertyRemove('a', 'List') PropertyRemove('a', 'Map')"); }},
+      {"PropertyClearKeys", [] { Do("PropertyClearKeys('a')"); }},
+      {"a boolean written over", [] { Do("PropertySet('a', 'List', true) PropertySet('a', 'Map', false)"); }},
+      {"the set cleared (its agent destroyed)", [this] { mA->ClearAll(); }},
+      {"another value put in its place", [this] {
+         const List<String> other;
+         const Map<String, String> otherMap;
+         mA->SetKeyValue(Symbol("List"), &other, true);
+         mA->SetKeyValue(Symbol("Map"), &otherMap, true);
+       }},
+  };
+  for (const auto& way : ways) {
+    List<String> list;
+    for (const char* v : {"x", "y", "z"}) list.push_back(String(v));
+    Map<String, String> map;
+    map[String("k")] = String("v");
+    mA->SetKeyValue(Symbol("List"), &list, true);
+    mA->SetKeyValue(Symbol("Map"), &map, true);
+    Do("l = PropertyGet('a', 'List') m = PropertyGet('a', 'Map') step = l:iterator() mstep = m:iterator() step()");
+    ASSERT_EQ(Eval("ContainerGetNumElements(l) .. ContainerGetNumElements(m)"), "31") << way.mpWay;
+    way.mGo();
+    const struct {
+      const char* mpLua;
+      const char* mpResult;
+    } reads[] = {
+        {"ContainerGetNumElements(l) .. ContainerGetNumElements(m)", "00"},
+        {"tostring((l:size())) .. tostring((m:size()))", "nilnil"},
+        {"tostring(l[0]) .. tostring(m.k) .. tostring(ContainerGetElement(l, 0))", "nilnilnil"},
+        {"ContainerGetElementName(m, 0)", ""},
+        {"tostring((step())) .. tostring((mstep()))", "nilnil"},
+        {"(function() local n = 0 for v in l:iterator() do n = n + 1 end for k in m:iterator() do n = n + 1 end "
+         "return n end)()", "0"},
+    };
+    for (const auto& read : reads) EXPECT_EQ(Eval(read.mpLua), read.mpResult) << way.mpWay << ": " << read.mpLua;
+    // Writes and removals through the table change nothing anywhere.
+    Do("ContainerInsertElement(l, 'w') ContainerSetElement(m, 'k', 'w') ContainerRemoveElement(l, 0) ContainerClear(m) "
+       "l:insert('w')");
+    Do("l = nil m = nil step = nil mstep = nil collectgarbage() collectgarbage()");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Container tables over a key's value stay safe across a flush: the key's
+// own table locks its set, so the set stays and the table reads on; a table
+// of a container inside the value (an element) holds no lock, and turns
+// inert when the flush frees the set once the other tables are gone.
+TEST_F(LuaPropertiesTest, FlushesLeaveContainerTablesSafe) {
+  List<String> list;
+  for (const char* v : {"x", "y"}) list.push_back(String(v));
+  Map<String, String> inner;
+  inner[String("k")] = String("v");
+  List<Map<String, String>> nest;
+  nest.push_back(inner);
+  mA->SetKeyValue(Symbol("List"), &list, true);
+  mA->SetKeyValue(Symbol("Nest"), &nest, true);
+  // An ordinary loaded object, which the cache may unload (not drawn this frame).
+  HandleObjectInfo* record = Find("a.prop").GetHandleObjectInfo();
+  record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+  record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+  const auto loaded = [] {
+    const HandleBase set = Find("a.prop");
+    return set.GetHandleObjectInfo() && set.GetHandleObjectInfo()->mpObject;
+  };
+  Do("l = PropertyGet('a', 'List') step = l:iterator() inner = PropertyGet('a', 'Nest')[0] collectgarbage()");
+  Cache().FlushAll();
+  ASSERT_TRUE(loaded());
+  EXPECT_EQ(Eval("ContainerGetNumElements(l) .. l[1] .. step() .. inner.k"), "2yxv");
+  Do("l = nil step = nil collectgarbage() collectgarbage()");
+  Cache().FlushAll();
+  EXPECT_FALSE(loaded());
+  EXPECT_EQ(Eval("ContainerGetNumElements(inner) .. tostring(inner.k)"), "0nil");
+  Do("inner = nil collectgarbage()");
+}
+
+}  // namespace
+
+namespace {
+
+// A key's value of a plain described type reaches scripts as a table over
+// the value itself. Once the key goes the table wraps nothing: what reads
+// it (a String key set from a script object's text) finds nothing to read.
+TEST_F(LuaPropertiesTest, ValueTablesLetGoOfRemovedKeys) {
+  const Quaternion rotation(0.0f, 0.0f, 0.0f, 1.0f);
+  const String text("before");
+  mA->SetKeyValue(Symbol("rot"), &rotation, true);
+  mA->SetKeyValue(Symbol("text"), &text, true);
+  Do("q = PropertyGet('a', 'rot')");
+  ASSERT_EQ(Eval("type(q)"), "table");
+  Do("PropertyRemove('a', 'rot')");
+  EXPECT_TRUE(Reports("PropertySet('a', 'text', q)"));
+  EXPECT_EQ(Eval("PropertyGet('a', 'text') .. ' ' .. tostring(q)"), "before \"unknown script object\"");
+  Do("q = nil");
 }
 
 }  // namespace

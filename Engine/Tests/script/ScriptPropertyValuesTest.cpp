@@ -5,6 +5,8 @@
 
 #include "ScriptTestSupport.h"
 #include "animation/skeleton/Skeleton.h"
+#include "animation/values/AnimatedValueDescriptions.h"
+#include "animation/values/ScriptEnum.h"
 #include "chore/Chore.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/HandleObjectInfo.h"
@@ -183,6 +185,25 @@ void CheckHandleKeyTakesTable(lua_State* L, PropertySet& set, ConsoleBase& conso
 TEST_F(ScriptPropertyValuesTest, HandleKeysTakeResourceTables) {
   CheckHandleKeyTakesTable<Skeleton>(L, mSet, mConsole, "rig.skl");
   CheckHandleKeyTakesTable<Chore>(L, mSet, mConsole, "walk.chore");
+}
+
+}  // namespace
+
+namespace {
+
+// A script enumeration reaches scripts as its text: the base type and a
+// "ScriptEnum:<name>" type, which also carries the enumeration-wrapper flag.
+TEST_F(ScriptPropertyValuesTest, ScriptEnumerationsArePushedAsTheirText) {
+  Do("ScriptEnumSetValues('Weather', 'Sunny', 'Rainy')");
+  MetaClassDescription* weather = MetaClassDescription::FindBySymbol(Symbol("ScriptEnum:Weather"));
+  ASSERT_NE(weather, nullptr);
+  const String rainy("Rainy");
+  mSet.SetKeyValue(Symbol("weather"), &rainy, weather, true);
+  const ScriptEnum mood(String("Calm"));
+  mSet.SetKeyValue(Symbol("mood"), &mood, true);
+  EXPECT_EQ(Eval("type(TestGet('weather')) .. ' ' .. TestGet('weather') .. ' ' .. TestGet('mood')"),
+            "string Rainy Calm");
+  mSet.RemoveKey(Symbol("weather"));
 }
 
 }  // namespace
