@@ -54,11 +54,7 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
       lua_settop(state, 0);
       return 0;
     });
-    for (const char* name : {"Guard", "Cat", "Dog"}) {
-      Handle<PropertySet> record;
-      MakeAgent(name, &record);
-      scenetest::SetKey<float>(record, "Glow", 0.0f);
-    }
+    for (const char* name : {"Guard", "Cat", "Dog"}) MakeGlowingAgent(name);
     // One second; the agent's track drives a key, its contribution falling.
     for (const char* agent : {"Guard", "Cat", "Dog"}) {
       Cached("chore " + std::string(agent) + ".chore\nlength 1\nagent " + agent + "\ntrack " + agent +
@@ -71,6 +67,13 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
     PC::DeleteReleased();
     EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
     sFixture = nullptr;
+  }
+
+  // An agent whose "Glow" key the chores drive, starting at 0.
+  void MakeGlowingAgent(const char* name) {
+    Handle<PropertySet> record;
+    MakeAgent(name, &record);
+    scenetest::SetKey<float>(record, "Glow", 0.0f);
   }
 
   Chore* Cached(const std::string& text) {
@@ -165,9 +168,7 @@ TEST_F(ChoreLifetimeTest, AWaitingThreadOrEndCallbackMayDeleteTheAgentOrCloseThe
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mpName);
     if (!Agent::FindAgent(Symbol("Guard"))) {
-      Handle<PropertySet> record;
-      MakeAgent("Guard", &record);
-      scenetest::SetKey<float>(record, "Glow", 0.0f);
+      MakeGlowingAgent("Guard");
       mScene.mbActive = true;
     }
     Run("done = false");
@@ -323,11 +324,7 @@ TEST_F(ChoreLifetimeTest, AChoreEndedWithoutAKillLeavesNoControllerOrInstanceBeh
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.mpName);
-    if (!Agent::FindAgent(Symbol("Guard"))) {
-      Handle<PropertySet> record;
-      MakeAgent("Guard", &record);
-      scenetest::SetKey<float>(record, "Glow", 0.0f);
-    }
+    if (!Agent::FindAgent(Symbol("Guard"))) MakeGlowingAgent("Guard");
     mScene.mbActive = true;
     PC::DeleteReleased();
     const int32_t before = PC::GetList().GetCount();

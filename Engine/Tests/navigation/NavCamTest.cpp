@@ -80,6 +80,14 @@ class NavCamTest : public CameraSceneFixture {
     }
     return agent.get();
   }
+  // A navigation camera at the origin whose time key places it along its animation.
+  Agent* MakeAnimationTimeNavCam(const char* name) {
+    Agent* cam = MakeNavCamAgent(name, Vector3());
+    NavCam::EnumMode mode;
+    mode.mVal = NavCam::EnumMode::eAnimation_Time;
+    SetAgentKey<NavCam::EnumMode>(cam, "NavCam - Mode", mode);
+    return cam;
+  }
   static NavCam* NavCamOf(const Agent* agent) {
     return agent && agent->GetNode() ? agent->GetNode()->GetObjData<NavCam>(Symbol()) : nullptr;
   }
@@ -268,12 +276,9 @@ TEST_F(NavCamTest, AChoreCameraAnimationPlaysTheCameraAgentsTracks) {
                                    "mover 0=0,0,0,1|2,0,0 2=0,0,0,1|2,0,2\n");
   const AnimOrChore empty = cached("chore empty.chore\nlength 2\n");
 
-  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  Agent* cam = MakeAnimationTimeNavCam("cam");
   NavCam* navCam = NavCamOf(cam);
   ASSERT_NE(navCam, nullptr);
-  NavCam::EnumMode mode;
-  mode.mVal = NavCam::EnumMode::eAnimation_Time;
-  SetAgentKey<NavCam::EnumMode>(cam, "NavCam - Mode", mode);
   const struct {
     const AnimOrChore* mpChore;
     float mX;
@@ -317,12 +322,9 @@ TEST_F(NavCamTest, AChoreCameraAnimationPlaysOnAcrossAFlush) {
   AnimOrChore pan;
   pan.mhChore = Handle<Chore>(ResourceAddress(Symbol("pan.chore")));
 
-  Agent* cam = MakeNavCamAgent("cam", Vector3());
+  Agent* cam = MakeAnimationTimeNavCam("cam");
   NavCam* navCam = NavCamOf(cam);
   ASSERT_NE(navCam, nullptr);
-  NavCam::EnumMode mode;
-  mode.mVal = NavCam::EnumMode::eAnimation_Time;
-  SetAgentKey<NavCam::EnumMode>(cam, "NavCam - Mode", mode);
   navCam->SetAnimation(pan);
   pan.Clear();
   ASSERT_NE(navCam->mpAnimation, nullptr);
