@@ -1,5 +1,5 @@
 // Both demo games played by the built program while a script thread empties
-// the resource cache every 20 frames (DEMO_FLUSH_FRAMES), as a game does
+// the resource cache every few frames (DEMO_FLUSH_FRAMES), as a game does
 // between chapters and on its way back to a menu: whatever the game still
 // uses (the frames queued for drawing, the running dialog, chores, sounds,
 // paths, particles) must survive each flush, and the story must play to its
@@ -22,7 +22,14 @@
 
 namespace {
 
+// Each flush makes the courtyard load its meshes, textures and effects
+// again; under ThreadSanitizer, where that costs several times as much, a
+// flush every 100 frames still reaches every part of the story.
+#if defined(__SANITIZE_THREAD__)
+constexpr char kFlushEvery[] = "DEMO_FLUSH_FRAMES=100";
+#else
 constexpr char kFlushEvery[] = "DEMO_FLUSH_FRAMES=20";
+#endif
 
 // Runs the game in `game` in capture mode past its end, so that its own quit
 // ends the run; the exit status, and what it printed in `printed`.
