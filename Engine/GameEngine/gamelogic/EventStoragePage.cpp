@@ -17,9 +17,9 @@
 namespace {
 
 // Bytes each record takes in the stored form, at the least: a key header
-// (Symbol and value count) and a value (kind byte, payload, level).
+// (Symbol and value count); each value then takes its kind byte, payload
+// and level.
 constexpr uint64_t kKeyHeaderBytes = 12;
-constexpr uint64_t kValueBytes = 10;
 constexpr uint64_t kEventBytes = 12;  // id, severity, block size
 
 uint64_t BytesLeft(MetaStream& stream) {
