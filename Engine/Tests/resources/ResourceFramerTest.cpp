@@ -104,7 +104,7 @@ TEST_F(ResourceFramerTest, TheConfigurationIsDescribedWithObjectOperationsAndNoM
   source.mPriority = 900;
   source.mbLocalDirRecurse = true;
   source.mLocalDirExclude.insert(String("_dev/"));
-  source.mGameDataArchives.insert(String("project_data.ttarch2"));
+  source.mGameDataArchives.insert(String("project_data.arc"));
   alignas(Configuration) unsigned char room[sizeof(Configuration)];
   d->CopyConstruct(room, &source);
   auto* copy = reinterpret_cast<Configuration*>(room);
