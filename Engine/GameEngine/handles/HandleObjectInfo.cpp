@@ -174,6 +174,14 @@ bool HandleObjectInfo::IsEvictionCandidate() const {
          mLastRenderFrame != FrameCounters::GetRenderFrameNumber();
 }
 
+// Whoever holds the attached object reads it without looking it up again:
+// a lock (a running dialog, a playing chore, a controller's animation), the
+// render frame being recorded, or the owner of a registered object.
+bool HandleObjectInfo::IsObjectInUse() const {
+  return mpObject && (GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
+                      (mFlags & eFlag_RegisteredObject));
+}
+
 void HandleObjectInfo::DeleteAttachedObject() {
   void* object = mpObject;
   RunOperation(mpObjectDescription, eMetaOp_RemoveFromCache, object, this, &DetachEmbeddedObjects);
@@ -198,6 +206,13 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   if (mFlags & eFlag_LoadFailed) return false;
   StampLastUsed();
   if (mFlags & eFlag_Loaded) return true;
+  if (IsObjectInUse()) {
+    // Load flags cleared over an object still attached: a new read would
+    // delete it under its users, so the object stays, loaded.
+    mFlags &= ~static_cast<uint32_t>(eFlag_Loadable | eFlag_Unloaded | eFlag_LoadFailed);
+    mFlags |= eFlag_Loaded;
+    return true;
+  }
   EventLogCalls::BeginEvent("HandleObjectInfo", 796);
   EventLogCalls::AddEventDatumSymbol("Loading Handle", mObjectName, 10, 0);
 
@@ -326,6 +341,13 @@ int32_t HandleObjectInfo::SetObject(void* object) {
 bool HandleObjectInfo::AttachLoadedObject(void* object, uint64_t bytes) {
   StampLastUsed();
   if (mFlags & eFlag_Loaded) return true;
+  if (IsObjectInUse()) {
+    // The object attached is in use: it stays, and the copy read meanwhile goes.
+    mFlags &= ~static_cast<uint32_t>(eFlag_Loadable | eFlag_Unloaded | eFlag_LoadFailed);
+    mFlags |= eFlag_Loaded;
+    RunOperation(mpObjectDescription, eMetaOp_DeleteObject, object, nullptr, &Meta::DeleteObject);
+    return true;
+  }
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   if (mpObject) DeleteAttachedObject();
   mFlags |= eFlag_Loaded;

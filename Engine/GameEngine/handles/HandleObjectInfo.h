@@ -133,6 +133,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   void SetFlags(uint32_t flags) { mFlags.fetch_or(flags, std::memory_order_acq_rel); }
   void ClearFlags(uint32_t flags) { mFlags.fetch_and(~flags, std::memory_order_acq_rel); }
   bool IsEvictionCandidate() const;                       // object, unlocked, unpinned, not drawn now
+  bool IsObjectInUse() const;                             // object locked, drawn now, or registered
   static bool MaySearchByName(const MetaClassDescription* type);  // resources of the type may be found by name
   void StampLastUsed() { mLastUsedFrame = FrameCounters::GetEngineFrameNumber(); }
 

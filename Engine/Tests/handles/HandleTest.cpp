@@ -202,6 +202,42 @@ TEST_F(HandleTest, UnloadIsRefusedForEveryProtectedStateAndReloadsOnDemand) {
   EXPECT_EQ(gLive.load(), 1);
 }
 
+// A record whose load flags were cleared while its object stayed attached:
+// the next load, and an asynchronous load arriving, replace that object only
+// when nothing uses it.
+TEST_F(HandleTest, ALoadOverAnAttachedObjectInUseKeepsIt) {
+  AddFolder("data", {"l.hndres"});
+  Handle<TestResource> h(ResourceAddress("l.hndres"));
+  HandleObjectInfo* r = h.GetHandleObjectInfo();
+  TestResource* held = h.GetHandleObjectPointer();
+  ASSERT_NE(held, nullptr);
+  held->mValue = 12;
+
+  r->ModifyLockCount(1);
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->Load());
+  EXPECT_EQ(r->mpObject, held) << "the locked object is kept";
+  EXPECT_EQ(held->mValue, 12);
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  EXPECT_EQ(gLoads.load(), 1);
+
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->AttachLoadedObject(new TestResource, kObjectBytes));
+  EXPECT_EQ(r->mpObject, held) << "the arriving copy is dropped, not the object in use";
+  EXPECT_EQ(held->mValue, 12);
+  EXPECT_EQ(gLive.load(), 1);
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  r->ModifyLockCount(-1);
+
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->Load());
+  TestResource* fresh = h.GetHandleObjectPointer();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->mValue, 7) << "unused, it is read again";
+  EXPECT_EQ(gLoads.load(), 2);
+  EXPECT_EQ(gLive.load(), 1);
+}
+
 TEST_F(HandleTest, SizeIsKeptInWholeKibibytesUpTo65535) {
   const struct {
     uint64_t bytes;
