@@ -544,6 +544,33 @@ bool PropertySet::CollectRoute(const Symbol& key, PropertySetRoute::Data& stops,
   return true;
 }
 
+namespace {
+
+// A set's record, locked while the set walks its callbacks: a callback may
+// flush the cache or load something that needs the room, and the walk goes
+// on over the set's own lists afterwards. A set that no record holds is not
+// the cache's to free.
+class WalkHold {
+ public:
+  explicit WalkHold(HandleObjectInfo* record) : mpRecord(record) {
+    if (!mpRecord) return;
+    mpRecord->ModifyHandleCount(1);
+    mpRecord->ModifyLockCount(1);
+  }
+  ~WalkHold() {
+    if (!mpRecord) return;
+    mpRecord->ModifyLockCount(-1);
+    mpRecord->ModifyHandleCount(-1);
+  }
+  WalkHold(const WalkHold&) = delete;
+  WalkHold& operator=(const WalkHold&) = delete;
+
+ private:
+  HandleObjectInfo* mpRecord;
+};
+
+}  // namespace
+
 int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
   if (!record) {
     record = FindCallbacks(key);  // the key's only live record
@@ -551,6 +578,7 @@ int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
   }
   KeyInfo* info = GetKeyInfo(key, eLookup_Parents);
   if (!info) return 0;
+  const WalkHold hold(mpSelfRecord);
   ++mCallbackDepth;
   const int32_t called = record->mCallbacks.Call(info->mValue.GetValuePtr(), info->mValue.GetType());
   --mCallbackDepth;
@@ -559,6 +587,7 @@ int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
 
 int32_t PropertySet::ProcessPendingCallbacks(bool children) {
   int32_t called = 0;
+  const WalkHold hold(mpSelfRecord);
   if (mChangeFlags & eChange_CallbackPending) {
     // What the change callbacks trigger adds nothing to the event around it.
     EventScope suppress;

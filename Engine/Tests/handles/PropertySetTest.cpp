@@ -596,6 +596,39 @@ TEST_F(PropertySetTest, ACallbackStormStopsAtThePassLimit) {
   EXPECT_EQ(PropertySet::ProcessDeferredCallbacks(), 0);
 }
 
+// A cached set that nothing locks runs its key callbacks; one of them flushes
+// the cache (a script callback calling UnloadAll, or loading something that
+// needs the room). The set must outlive its own walk, and is let go after it.
+TEST_F(PropertySetTest, ASetIsKeptWhileItsOwnCallbacksFlushTheCache) {
+  Handle<PropertySet> base;
+  PropertySet& p = MakeNamed("chapter_base.prop", &base);
+  Put<int32_t>(p, "Chapter", 1);
+  Handle<PropertySet> child(Cache().AddObject(ResourceAddress(Symbol("chapter_child.prop")), new PropertySet,
+                                              GetTypeDescription<PropertySet>()));
+  PropertySet* c = child.GetHandleObjectPointer();
+  ASSERT_NE(c, nullptr);
+  c->AddParent(base, false, true, false, false);
+  ASSERT_TRUE(child.CanUnload()) << "an unlocked cached set: a flush may take it";
+
+  int32_t calls = 0;
+  OneShot flush;
+  flush.mAction = [&] {
+    ++calls;
+    Cache().FlushAll();
+  };
+  Watcher w;
+  c->AddKeyCallback(Symbol("Chapter"), new OneShotMethod(&flush, &OneShot::OnInt));
+  c->AddKeyCallback(Symbol("Chapter"), new IntMethod(&w, &Watcher::OnInt));
+  Put<int32_t>(p, "Chapter", 2);
+  ASSERT_TRUE(PropertySet::IsQueued(c));
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(w.mValues, std::vector<int32_t>{2}) << "the walk finishes on the live set";
+  EXPECT_EQ(child.GetHandleObjectInfo()->GetLockCount(), 0) << "the walk's hold goes with it";
+  EXPECT_TRUE(Cache().UnloadObject(child)) << "after its walk the set may go";
+  EXPECT_EQ(p.GetChildCount(), 0);
+}
+
 TEST_F(PropertySetTest, TheQueueRunsAtMostOneHundredFiftyStepsPerQueuedSet) {
   PropertySet* sets[3] = {&Make(), &Make(), &Make()};
   int32_t calls = 0;
