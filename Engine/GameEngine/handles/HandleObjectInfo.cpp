@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
@@ -276,7 +277,26 @@ bool HandleObjectInfo::Unload() {
   return true;
 }
 
+// An attached object is never freed from under whoever uses it. A property
+// set is read again in place (same address, its children, callbacks and
+// records kept); an object of any other type that is in use, or whose load is
+// running, is kept and the reload answers false, with one line on the "Cache"
+// channel. Everything else is deleted and read again as before.
 bool HandleObjectInfo::Reload() {
+  const bool busy = (mFlags & eFlag_Loading) || IsObjectInUse();
+  if (mpObject && mpObjectDescription == GetTypeDescriptionAddress<PropertySet>() &&
+      !(mFlags & (eFlag_Loading | eFlag_RegisteredObject))) {
+    return static_cast<PropertySet*>(mpObject)->RevertInPlace(this);
+  }
+  if (mpObject && busy) {
+    // A change from the plain reload, which answers true: the caller learns the object was kept.
+    if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
+      console->SetLevel(1);
+      console->SetChannel("Cache");
+      console->Printf("\"%s\" not reverted: in use\n", mObjectName.AsString().c_str());
+    }
+    return false;
+  }
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   mFlags |= eFlag_Loadable;
   Load();

@@ -99,7 +99,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   // --- Load state ---------------------------------------------------------------------------
   bool Load(Blowfish* cipher = nullptr);                  // loads when needed; false when there is no object after
   bool Unload();                                          // true when the object was unloaded
-  bool Reload();                                          // load flags cleared, 0x1000, Load; answers true
+  bool Reload();                                          // read again; false when kept (see .cpp)
   bool Save();                                            // writes the object back to its resource
   bool ResourceExists();                                  // a location holds the resource
   void RequestLoad();                                     // main thread: Load; elsewhere an asynchronous load

@@ -202,6 +202,45 @@ TEST_F(HandleTest, UnloadIsRefusedForEveryProtectedStateAndReloadsOnDemand) {
   EXPECT_EQ(gLive.load(), 1);
 }
 
+// A revert reads the resource again, but never from under a user: an object
+// that is locked, drawn in the render frame being recorded or registered by
+// its owner stays where it is, alive, and the revert answers false.
+TEST_F(HandleTest, ReloadKeepsAnObjectInUseAndReadsAnUnusedOneAgain) {
+  AddFolder("data", {"r.hndres"});
+  Handle<TestResource> h(ResourceAddress("r.hndres"));
+  HandleObjectInfo* r = h.GetHandleObjectInfo();
+  TestResource* held = h.GetHandleObjectPointer();
+  ASSERT_NE(held, nullptr);
+  held->mValue = 11;
+
+  struct Case {
+    const char* what;
+    void (*set)(HandleObjectInfo*);
+    void (*reset)(HandleObjectInfo*);
+  };
+  const Case cases[] = {
+      {"locked", [](HandleObjectInfo* x) { x->ModifyLockCount(1); }, [](HandleObjectInfo* x) { x->ModifyLockCount(-1); }},
+      {"drawn this render frame", [](HandleObjectInfo* x) { x->mLastRenderFrame = FrameCounters::GetRenderFrameNumber(); },
+       [](HandleObjectInfo*) { FrameCounters::AdvanceRenderFrame(); }},
+      {"registered", [](HandleObjectInfo* x) { x->mFlags |= HandleObjectInfo::eFlag_RegisteredObject; },
+       [](HandleObjectInfo* x) { x->mFlags &= ~uint32_t(HandleObjectInfo::eFlag_RegisteredObject); }},
+  };
+  for (const Case& c : cases) {
+    c.set(r);
+    EXPECT_FALSE(h.Reload()) << c.what;
+    EXPECT_EQ(held->mValue, 11) << c.what << ": the user's object must stay alive";
+    EXPECT_EQ(r->mpObject, held) << c.what;
+    EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded)) << c.what;
+    EXPECT_EQ(gLoads.load(), 1) << c.what;
+    c.reset(r);
+  }
+  EXPECT_TRUE(h.Reload()) << "nothing uses it now";
+  EXPECT_EQ(gLoads.load(), 2);
+  EXPECT_EQ(gLive.load(), 1);
+  ASSERT_NE(h.GetHandleObjectPointer(), nullptr);
+  EXPECT_EQ(h.GetHandleObjectPointer()->mValue, 7) << "read again from the resource";
+}
+
 // A record whose load flags were cleared while its object stayed attached:
 // the next load, and an asynchronous load arriving, replace that object only
 // when nothing uses it.
