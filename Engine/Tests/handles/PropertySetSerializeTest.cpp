@@ -486,6 +486,20 @@ TEST_F(PropertyFileTest, RevertReadsASetInUseAgainInPlace) {
   // Still linked: a later change reaches the agent.
   Put<int32_t>(*set, "Mood", 6);
   EXPECT_EQ(Get<int32_t>(agent, "Mood", -1), 6);
+
+  // Sets with nothing to read again stay as they are: the agent's own set
+  // (registered by its owner), and one made in memory.
+  EXPECT_FALSE(agentHandle.Reload());
+  EXPECT_EQ(agentHandle.GetHandleObjectInfo()->mpObject, &agent);
+  EXPECT_EQ(Get<int32_t>(agent, "Mood", -1), 6);
+  Handle<PropertySet> made(Cache().AddObject(ResourceAddress(Symbol("kvcache:made.prop")), new PropertySet,
+                                             GetTypeDescription<PropertySet>()));
+  PropertySet* madeSet = made.Get();
+  ASSERT_NE(madeSet, nullptr);
+  Put<int32_t>(*madeSet, "k", 1);
+  EXPECT_FALSE(made.Reload());
+  EXPECT_EQ(made.Get(), madeSet);
+  EXPECT_EQ(Get<int32_t>(*madeSet, "k", -1), 1);
   agent.ClearParents();
 }
 
