@@ -278,7 +278,7 @@ class PropertySet {
   void ReleaseScriptCallbacks();
   bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
   void MarkWrittenByName();                                         // StoreValue's first write to a named set
-  void TakeContentsOf(PropertySet& from);                           // from's keys and parents, this set's links kept
+  void TakeContentsOf(PropertySet& from, bool embedded);            // from's keys and parents, this set's links kept
   static void ReleaseRecordFromCache(HandleObjectInfo* record);
   // Change notification below this set, the set where key's change happened.
   void NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info);

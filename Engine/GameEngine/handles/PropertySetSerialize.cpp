@@ -487,7 +487,7 @@ bool PropertySet::RevertInPlace(HandleObjectInfo* record) {
     return false;
   }
   const bool pinned = record->HasFlags(HandleObjectInfo::eFlag_NonPurgable);
-  TakeContentsOf(*fresh);
+  TakeContentsOf(*fresh, false);
   type->Delete(fresh);
   // As read: unchanged since the file, and pinned only if it was before.
   mPropertyFlags.Clear(eFlag_Modified);
@@ -498,14 +498,18 @@ bool PropertySet::RevertInPlace(HandleObjectInfo* record) {
   return true;
 }
 
-void PropertySet::TakeContentsOf(PropertySet& from) {
+void PropertySet::TakeContentsOf(PropertySet& from, bool embedded) {
   NoteGraphChange();
   mPropVersion = from.mPropVersion;
-  // Parents: those the file no longer names go, those it names come, in its order.
-  List<Handle<PropertySet>> mine(mParentList);
-  for (const Handle<PropertySet>& h : mine) {
-    const bool kept = std::find(from.mParentList.begin(), from.mParentList.end(), h) != from.mParentList.end();
-    if (!kept) RemoveParent(h, 0, false);
+  // Parents: those the file no longer names go, those it names come, in its
+  // order. An embedded set keeps the parents it has: adding a parent links
+  // embedded sets to the parent's own, which no file names.
+  if (!embedded) {
+    List<Handle<PropertySet>> mine(mParentList);
+    for (const Handle<PropertySet>& h : mine) {
+      const bool kept = std::find(from.mParentList.begin(), from.mParentList.end(), h) != from.mParentList.end();
+      if (!kept) RemoveParent(h, 0, false);
+    }
   }
   List<Handle<PropertySet>> wanted(from.mParentList);
   for (const Handle<PropertySet>& h : wanted) {
@@ -513,7 +517,9 @@ void PropertySet::TakeContentsOf(PropertySet& from) {
       AddParent(h, false, true, false, false);
     }
   }
-  for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) MoveParentToFront(*it);
+  if (!embedded) {
+    for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) MoveParentToFront(*it);
+  }
 
   // Keys the file lacks go; children hear of each.
   std::vector<Symbol, StdAllocator<Symbol>> gone;
@@ -536,7 +542,7 @@ void PropertySet::TakeContentsOf(PropertySet& from) {
     MetaClassDescription* ownType = own != mKeyMap.end() ? own->second.mValue.GetType() : nullptr;
     if (IsPropertySetType(type) && IsPropertySetType(ownType)) {
       static_cast<PropertySet*>(own->second.mValue.GetValuePtr())
-          ->TakeContentsOf(*static_cast<PropertySet*>(source->second.mValue.GetValuePtr()));
+          ->TakeContentsOf(*static_cast<PropertySet*>(source->second.mValue.GetValuePtr()), true);
       continue;
     }
     if (ownType && ownType != type && (IsPropertySetType(type) || IsPropertySetType(ownType))) {
