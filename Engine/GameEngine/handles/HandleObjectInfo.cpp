@@ -12,6 +12,7 @@
 #include "core/String.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
+#include "handles/PropertySet.h"
 #include "meta/MetaClassDescription.h"
 #include "meta/MetaMemberDescription.h"
 #include "meta/MetaOperation.h"
@@ -174,6 +175,14 @@ bool HandleObjectInfo::IsEvictionCandidate() const {
          mLastRenderFrame != FrameCounters::GetRenderFrameNumber();
 }
 
+// Whoever holds the attached object reads it without looking it up again:
+// a lock (a running dialog, a playing chore, a controller's animation), the
+// render frame being recorded, or the owner of a registered object.
+bool HandleObjectInfo::IsObjectInUse() const {
+  return mpObject && (GetLockCount() > 0 || mLastRenderFrame == FrameCounters::GetRenderFrameNumber() ||
+                      (mFlags & eFlag_RegisteredObject));
+}
+
 void HandleObjectInfo::DeleteAttachedObject() {
   void* object = mpObject;
   RunOperation(mpObjectDescription, eMetaOp_RemoveFromCache, object, this, &DetachEmbeddedObjects);
@@ -198,6 +207,13 @@ bool HandleObjectInfo::Load(Blowfish* cipher) {
   if (mFlags & eFlag_LoadFailed) return false;
   StampLastUsed();
   if (mFlags & eFlag_Loaded) return true;
+  if (IsObjectInUse()) {
+    // Load flags cleared over an object still attached: a new read would
+    // delete it under its users, so the object stays, loaded.
+    mFlags &= ~static_cast<uint32_t>(eFlag_Loadable | eFlag_Unloaded | eFlag_LoadFailed);
+    mFlags |= eFlag_Loaded;
+    return true;
+  }
   EventLogCalls::BeginEvent("HandleObjectInfo", 796);
   EventLogCalls::AddEventDatumSymbol("Loading Handle", mObjectName, 10, 0);
 
@@ -261,7 +277,26 @@ bool HandleObjectInfo::Unload() {
   return true;
 }
 
+// An attached object is never freed from under whoever uses it. A property
+// set is read again in place (same address, its children, callbacks and
+// records kept); an object of any other type that is in use, or whose load is
+// running, is kept and the reload answers false, with one line on the "Cache"
+// channel. Everything else is deleted and read again as before.
 bool HandleObjectInfo::Reload() {
+  const bool busy = (mFlags & eFlag_Loading) || IsObjectInUse();
+  if (mpObject && mpObjectDescription == GetTypeDescriptionAddress<PropertySet>() &&
+      !(mFlags & (eFlag_Loading | eFlag_RegisteredObject))) {
+    return static_cast<PropertySet*>(mpObject)->RevertInPlace(this);
+  }
+  if (mpObject && busy) {
+    // A change from the plain reload, which answers true: the caller learns the object was kept.
+    if (ConsoleBase* console = ConsoleBase::GetEngineConsole()) {
+      console->SetLevel(1);
+      console->SetChannel("Cache");
+      console->Printf("\"%s\" not reverted: in use\n", mObjectName.AsString().c_str());
+    }
+    return false;
+  }
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   mFlags |= eFlag_Loadable;
   Load();
@@ -326,6 +361,13 @@ int32_t HandleObjectInfo::SetObject(void* object) {
 bool HandleObjectInfo::AttachLoadedObject(void* object, uint64_t bytes) {
   StampLastUsed();
   if (mFlags & eFlag_Loaded) return true;
+  if (IsObjectInUse()) {
+    // The object attached is in use: it stays, and the copy read meanwhile goes.
+    mFlags &= ~static_cast<uint32_t>(eFlag_Loadable | eFlag_Unloaded | eFlag_LoadFailed);
+    mFlags |= eFlag_Loaded;
+    RunOperation(mpObjectDescription, eMetaOp_DeleteObject, object, nullptr, &Meta::DeleteObject);
+    return true;
+  }
   mFlags &= ~static_cast<uint32_t>(kLoadFlags);
   if (mpObject) DeleteAttachedObject();
   mFlags |= eFlag_Loaded;

@@ -99,7 +99,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   // --- Load state ---------------------------------------------------------------------------
   bool Load(Blowfish* cipher = nullptr);                  // loads when needed; false when there is no object after
   bool Unload();                                          // true when the object was unloaded
-  bool Reload();                                          // load flags cleared, 0x1000, Load; answers true
+  bool Reload();                                          // read again; false when kept (see .cpp)
   bool Save();                                            // writes the object back to its resource
   bool ResourceExists();                                  // a location holds the resource
   void RequestLoad();                                     // main thread: Load; elsewhere an asynchronous load
@@ -133,6 +133,7 @@ class HandleObjectInfo : public HandleObjectInfoHook {
   void SetFlags(uint32_t flags) { mFlags.fetch_or(flags, std::memory_order_acq_rel); }
   void ClearFlags(uint32_t flags) { mFlags.fetch_and(~flags, std::memory_order_acq_rel); }
   bool IsEvictionCandidate() const;                       // object, unlocked, unpinned, not drawn now
+  bool IsObjectInUse() const;                             // object locked, drawn now, or registered
   static bool MaySearchByName(const MetaClassDescription* type);  // resources of the type may be found by name
   void StampLastUsed() { mLastUsedFrame = FrameCounters::GetEngineFrameNumber(); }
 

@@ -228,6 +228,7 @@ class PropertySet {
   static int32_t OnRemoveFromCache(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pRecord);
   void ReleaseEmbeddedRecords();
   void RegisterEmbeddedSets(HandleObjectInfo* ownerRecord);
+  bool RevertInPlace(HandleObjectInfo* record);                    // the record's resource read into this set; false: kept as is
   bool ReadJSON(DataStream& stream);
   bool ReadJSONText(const char* text, uint32_t length);            // the parser behind ReadJSON
   uint32_t GetPendingSave() const { return mPendingSave; }
@@ -277,6 +278,7 @@ class PropertySet {
   void ReleaseScriptCallbacks();
   bool SetOwnKeyValue(const Symbol& key, const void* value, MetaClassDescription* type);
   void MarkWrittenByName();                                         // StoreValue's first write to a named set
+  void TakeContentsOf(PropertySet& from, bool embedded);            // from's keys and parents, this set's links kept
   static void ReleaseRecordFromCache(HandleObjectInfo* record);
   // Change notification below this set, the set where key's change happened.
   void NotifyChildren(uint32_t kind, PropertySet* source, KeyInfo* info);

@@ -395,6 +395,33 @@ bool PropertySet::HasKeyCallback(const Symbol& key, const FunctionBase* function
   return !function || r->mCallbacks.Contains(*function);
 }
 
+namespace {
+
+// A set's record, locked while the set walks its callbacks: a callback may
+// flush the cache or load something that needs the room, and the walk goes
+// on over the set's own lists afterwards. A set that no record holds is not
+// the cache's to free.
+class WalkHold {
+ public:
+  explicit WalkHold(HandleObjectInfo* record) : mpRecord(record) {
+    if (!mpRecord) return;
+    mpRecord->ModifyHandleCount(1);
+    mpRecord->ModifyLockCount(1);
+  }
+  ~WalkHold() {
+    if (!mpRecord) return;
+    mpRecord->ModifyLockCount(-1);
+    mpRecord->ModifyHandleCount(-1);
+  }
+  WalkHold(const WalkHold&) = delete;
+  WalkHold& operator=(const WalkHold&) = delete;
+
+ private:
+  HandleObjectInfo* mpRecord;
+};
+
+}  // namespace
+
 int32_t PropertySet::CallCallbacks(const void* target) { return CallAllCallbacks(target, nullptr, 0); }
 
 int32_t PropertySet::CallCallbacksForTargets(const void* const* targets, int32_t count) {
@@ -402,6 +429,7 @@ int32_t PropertySet::CallCallbacksForTargets(const void* const* targets, int32_t
 }
 
 int32_t PropertySet::CallAllCallbacks(const void* target, const void* const* targets, int32_t count) {
+  const WalkHold hold(mpSelfRecord);
   int32_t total = 0;
   bool anySkipped = false;
   for (int32_t pass = 1; pass <= kCallbackPasses; ++pass) {
@@ -551,6 +579,7 @@ int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
   }
   KeyInfo* info = GetKeyInfo(key, eLookup_Parents);
   if (!info) return 0;
+  const WalkHold hold(mpSelfRecord);
   ++mCallbackDepth;
   const int32_t called = record->mCallbacks.Call(info->mValue.GetValuePtr(), info->mValue.GetType());
   --mCallbackDepth;
@@ -559,6 +588,7 @@ int32_t PropertySet::CallKeyCallbacks(const Symbol& key, KeyCallbacks* record) {
 
 int32_t PropertySet::ProcessPendingCallbacks(bool children) {
   int32_t called = 0;
+  const WalkHold hold(mpSelfRecord);
   if (mChangeFlags & eChange_CallbackPending) {
     // What the change callbacks trigger adds nothing to the event around it.
     EventScope suppress;

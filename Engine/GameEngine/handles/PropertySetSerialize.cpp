@@ -461,6 +461,100 @@ int32_t PropertySet::OnRemoveFromCache(void* pObj, MetaClassDescription* d, Meta
   return eMetaOpResult_Succeeded;
 }
 
+// --- Reverting ------------------------------------------------------------------------------
+
+// A set in use is read again in place: the file goes into a scratch set, and
+// this one is brought to it. The set keeps its address, its children, its key
+// callbacks and its embedded sets' records, so agents inheriting from it and
+// script callbacks on it see the file's keys through the links they hold, and
+// hear of every key that changed.
+bool PropertySet::RevertInPlace(HandleObjectInfo* record) {
+  if (!record || record->mpObject != this || !record->mpObjectDescription) return false;
+  MetaClassDescription* type = record->mpObjectDescription;
+  // Held for the revert: callbacks that run while keys change may flush.
+  HandleLock<PropertySet> hold{HandleBase(record)};
+  LoadRequest request;
+  request.mMode = LoadRequest::eMode_Load;
+  request.mName = record->mObjectName;
+  request.mpLocation = record->GetLocation();
+  MetaOperation load = type->GetOperationSpecialization(eMetaOp_Load);
+  if (!load) load = &Meta::LoadFromResource;
+  const int32_t answer = load(nullptr, type, nullptr, &request);
+  PropertySet* fresh = static_cast<PropertySet*>(request.mpObject);
+  if (answer != eMetaOpResult_Succeeded || !fresh) {
+    // Nothing to read: the set stays as it is (a plain reload would have lost it).
+    if (fresh) type->Delete(fresh);
+    return false;
+  }
+  const bool pinned = record->HasFlags(HandleObjectInfo::eFlag_NonPurgable);
+  TakeContentsOf(*fresh, false);
+  type->Delete(fresh);
+  // As read: unchanged since the file, and pinned only if it was before.
+  mPropertyFlags.Clear(eFlag_Modified);
+  if (!pinned) record->SetNonPurgable(false);
+  if (request.mpLocation) record->SetLocation(request.mpLocation);
+  record->SetSizeKB(request.mSize);
+  record->StampLastUsed();
+  return true;
+}
+
+void PropertySet::TakeContentsOf(PropertySet& from, bool embedded) {
+  NoteGraphChange();
+  mPropVersion = from.mPropVersion;
+  // Parents: those the file no longer names go, those it names come, in its
+  // order. An embedded set keeps the parents it has: adding a parent links
+  // embedded sets to the parent's own, which no file names.
+  if (!embedded) {
+    List<Handle<PropertySet>> mine(mParentList);
+    for (const Handle<PropertySet>& h : mine) {
+      const bool kept = std::find(from.mParentList.begin(), from.mParentList.end(), h) != from.mParentList.end();
+      if (!kept) RemoveParent(h, 0, false);
+    }
+  }
+  List<Handle<PropertySet>> wanted(from.mParentList);
+  for (const Handle<PropertySet>& h : wanted) {
+    if (std::find(mParentList.begin(), mParentList.end(), h) == mParentList.end()) {
+      AddParent(h, false, true, false, false);
+    }
+  }
+  if (!embedded) {
+    for (auto it = wanted.rbegin(); it != wanted.rend(); ++it) MoveParentToFront(*it);
+  }
+
+  // Keys the file lacks go; children hear of each.
+  std::vector<Symbol, StdAllocator<Symbol>> gone;
+  for (auto& entry : mKeyMap) {
+    if (!from.mKeyMap.count(entry.first)) gone.push_back(entry.second.mKeyName);
+  }
+  for (const Symbol& key : gone) RemoveKey(key);
+
+  // The file's keys, as values of this set. An embedded set that stays a set
+  // is brought to the file's the same way, so what links to it stays linked.
+  std::vector<Symbol, StdAllocator<Symbol>> keys;
+  for (auto& entry : from.mKeyMap) {
+    if (entry.second.mValue.GetType()) keys.push_back(entry.second.mKeyName);
+  }
+  for (const Symbol& key : keys) {
+    auto source = from.mKeyMap.find(key.GetCRC());
+    if (source == from.mKeyMap.end() || !source->second.mValue.GetType()) continue;
+    MetaClassDescription* type = source->second.mValue.GetType();
+    auto own = mKeyMap.find(key.GetCRC());
+    MetaClassDescription* ownType = own != mKeyMap.end() ? own->second.mValue.GetType() : nullptr;
+    if (IsPropertySetType(type) && IsPropertySetType(ownType)) {
+      static_cast<PropertySet*>(own->second.mValue.GetValuePtr())
+          ->TakeContentsOf(*static_cast<PropertySet*>(source->second.mValue.GetValuePtr()), true);
+      continue;
+    }
+    if (ownType && ownType != type && (IsPropertySetType(type) || IsPropertySetType(ownType))) {
+      RemoveKey(key);  // an embedded set's record goes with its key
+      own = mKeyMap.end();
+    }
+    KeyInfo* info = own != mKeyMap.end() ? &own->second : CreateKeyInfo(key);
+    if (info) info->SetValue(this, source->second.mValue.GetValuePtr(), type);
+  }
+  NoteGraphChange();
+}
+
 void PropertySet::RegisterEmbeddedSets(HandleObjectInfo* ownerRecord) {
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (!cache || !ownerRecord) return;

@@ -76,6 +76,7 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
     scenetest::SetKey<float>(record, "Glow", 0.0f);
   }
 
+  void PlayOuterAndGlow();                        // below
   Chore* Cached(const std::string& text) {
     auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
     std::string fileName, error;
@@ -144,6 +145,29 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
 };
 
 ChoreLifetimeTest* ChoreLifetimeTest::sFixture = nullptr;
+
+// What PlayOuterAndGlow plays: the chore outer.chore, with a track of
+// glow.anm and one of Cat.chore.
+const char* const kPlayedNames[] = {"outer.chore", "glow.anm", "Cat.chore"};
+
+bool IsCachedObject(const char* name) {
+  HandleBase h = ObjectCacheManager::Get()->FindHandleObjectInfo(ResourceAddress(Symbol(name)));
+  return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
+}
+
+// Caches those three, then plays outer.chore and, on its own, glow.anm on
+// Guard for three frames.
+void ChoreLifetimeTest::PlayOuterAndGlow() {
+  auto* glow = static_cast<Animation*>(GetTypeDescription<Animation>()->New());
+  glow->mLength = 1.0f;
+  glow->AddValue(choretest::Base(choretest::Curve("Glow", 5, {{0.0f, 0.0f}, {1.0f, 1.0f}})));
+  Cache().AddObject(ResourceAddress(Symbol("glow.anm")), glow, GetTypeDescription<Animation>());
+  Cached("chore outer.chore\nlength 1\nagent Guard\ntrack glow.anm anm length 1\ntrack Cat.chore chore length 1\n");
+  for (const char* name : kPlayedNames) EXPECT_TRUE(IsCachedObject(name)) << name;
+  mScene.mbActive = true;
+  Run("chore = ChorePlay('outer.chore') anim = PlayAnimation('Guard', 'glow.anm')");
+  for (int i = 0; i < 3; ++i) Frame();
+}
 
 // An end callback of the chore's controller, bound to a plain function.
 void DestroyGuardAtEnd(PlaybackController*) {
@@ -386,22 +410,9 @@ TEST_F(ChoreLifetimeTest, ATrackTakenFromItsChoreNoLongerEndsWithIt) {
 // and nested chores, an animation played on its own) stays while they play;
 // once they have finished, a flush frees all of it.
 TEST_F(ChoreLifetimeTest, FlushingTheCacheWhileChoresAndAnimationsPlayFreesOnlyWhatNothingUses) {
-  auto* glow = static_cast<Animation*>(GetTypeDescription<Animation>()->New());
-  glow->mLength = 1.0f;
-  glow->AddValue(choretest::Base(choretest::Curve("Glow", 5, {{0.0f, 0.0f}, {1.0f, 1.0f}})));
-  Cache().AddObject(ResourceAddress(Symbol("glow.anm")), glow, GetTypeDescription<Animation>());
-  Cached("chore outer.chore\nlength 1\nagent Guard\ntrack glow.anm anm length 1\ntrack Cat.chore chore length 1\n");
-  const char* names[] = {"outer.chore", "glow.anm", "Cat.chore"};
-  auto loaded = [&](const char* name) {
-    HandleBase h = Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name)));
-    return h.GetHandleObjectInfo() && h.GetHandleObjectInfo()->mpObject != nullptr;
-  };
-  for (const char* name : names) ASSERT_TRUE(loaded(name)) << name;
-  mScene.mbActive = true;
-  Run("chore = ChorePlay('outer.chore') anim = PlayAnimation('Guard', 'glow.anm')");
-  for (int i = 0; i < 3; ++i) Frame();
+  PlayOuterAndGlow();
   Cache().FlushAll();
-  for (const char* name : names) EXPECT_TRUE(loaded(name)) << name << " went while in use";
+  for (const char* name : kPlayedNames) EXPECT_TRUE(IsCachedObject(name)) << name << " went while in use";
   for (int i = 0; i < 4; ++i) Frame();
   Cache().FlushAll();
   for (int i = 0; i < 15; ++i) Frame();
@@ -412,7 +423,25 @@ TEST_F(ChoreLifetimeTest, FlushingTheCacheWhileChoresAndAnimationsPlayFreesOnlyW
   PC::DeleteReleased();
   EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
   Cache().FlushAll();
-  for (const char* name : names) EXPECT_FALSE(loaded(name)) << name << " stayed after its use";
+  for (const char* name : kPlayedNames) EXPECT_FALSE(IsCachedObject(name)) << name << " stayed after its use";
+}
+
+// A script reverting what plays (the chore, its track's animation and nested
+// chore, an animation played on its own) is refused while they play, since
+// they read those objects every frame; they play on to their ends.
+TEST_F(ChoreLifetimeTest, RevertingChoresAndAnimationsWhileTheyPlayKeepsThem) {
+  PlayOuterAndGlow();
+  for (const char* name : kPlayedNames) {
+    EXPECT_EQ(Eval((std::string("tostring(Revert('") + name + "'))").c_str()), "false") << name;
+    EXPECT_TRUE(IsCachedObject(name)) << name << " went while in use";
+  }
+  for (int i = 0; i < 20; ++i) Frame();
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
+  Run("chore = nil anim = nil");
+  Frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
 }
 
 }  // namespace

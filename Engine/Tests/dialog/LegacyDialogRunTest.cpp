@@ -118,6 +118,39 @@ TEST_F(LegacyDialogRunTest, AFlushWhileADialogRunsKeepsItsResourceUntilItEnds) {
   mpRes = nullptr;
 }
 
+// Under the address sanitizer: a script reverts the running dialog's
+// resource every frame, from its enter item to its end. The dialog keeps its
+// resource (the revert answers false) and plays on over it.
+TEST_F(LegacyDialogRunTest, RevertingADialogWhileItRunsKeepsItsResource) {
+  DialogItem* hello = Item("Hello");
+  DialogItem* bye = Item("Bye");
+  mpRes->GetResExchange(bye->mExchanges[0])->mExitTrigger = 2;
+  Dialog("inn", {Branch("start", {bye}, {hello})});
+  const int32_t id = Run("inn");
+  Frame();
+  DialogInstance* instance = DialogManager::GetInstance(id);
+  ASSERT_NE(instance, nullptr);
+  ASSERT_NE(instance->GetActiveItemInstance(), nullptr) << "the enter item plays";
+  DialogResource* res = mhRes.Get();
+  auto revert = [&] {
+    EXPECT_FALSE(mhRes.Reload());
+    EXPECT_EQ(mhRes.GetHandleObjectInfo()->mpObject, res);
+  };
+  revert();
+  ASSERT_TRUE(FramesUntil([&] {
+    revert();
+    return instance->GetNumChoices() > 0;
+  }));
+  instance->SelectChoice(0);
+  ASSERT_TRUE(FramesUntil([&] {
+    if (DialogManager::GetInstance(id) == nullptr) return true;
+    revert();
+    return false;
+  }));
+  EXPECT_EQ(TakeEvents().back(), "end " + std::to_string(id));
+  EXPECT_EQ(mhRes.GetHandleObjectInfo()->mpObject, res);
+}
+
 // Under the address sanitizer: the new-choice callback stops the dialog
 // while the branch is laying out its choices.
 int32_t gStoppedByChoice = -1;

@@ -202,6 +202,81 @@ TEST_F(HandleTest, UnloadIsRefusedForEveryProtectedStateAndReloadsOnDemand) {
   EXPECT_EQ(gLive.load(), 1);
 }
 
+// A revert reads the resource again, but never from under a user: an object
+// that is locked, drawn in the render frame being recorded or registered by
+// its owner stays where it is, alive, and the revert answers false.
+TEST_F(HandleTest, ReloadKeepsAnObjectInUseAndReadsAnUnusedOneAgain) {
+  AddFolder("data", {"r.hndres"});
+  Handle<TestResource> h(ResourceAddress("r.hndres"));
+  HandleObjectInfo* r = h.GetHandleObjectInfo();
+  TestResource* held = h.GetHandleObjectPointer();
+  ASSERT_NE(held, nullptr);
+  held->mValue = 11;
+
+  struct Case {
+    const char* what;
+    void (*set)(HandleObjectInfo*);
+    void (*reset)(HandleObjectInfo*);
+  };
+  const Case cases[] = {
+      {"locked", [](HandleObjectInfo* x) { x->ModifyLockCount(1); }, [](HandleObjectInfo* x) { x->ModifyLockCount(-1); }},
+      {"drawn this render frame", [](HandleObjectInfo* x) { x->mLastRenderFrame = FrameCounters::GetRenderFrameNumber(); },
+       [](HandleObjectInfo*) { FrameCounters::AdvanceRenderFrame(); }},
+      {"registered", [](HandleObjectInfo* x) { x->mFlags |= HandleObjectInfo::eFlag_RegisteredObject; },
+       [](HandleObjectInfo* x) { x->mFlags &= ~uint32_t(HandleObjectInfo::eFlag_RegisteredObject); }},
+  };
+  for (const Case& c : cases) {
+    c.set(r);
+    EXPECT_FALSE(h.Reload()) << c.what;
+    EXPECT_EQ(held->mValue, 11) << c.what << ": the user's object must stay alive";
+    EXPECT_EQ(r->mpObject, held) << c.what;
+    EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded)) << c.what;
+    EXPECT_EQ(gLoads.load(), 1) << c.what;
+    c.reset(r);
+  }
+  EXPECT_TRUE(h.Reload()) << "nothing uses it now";
+  EXPECT_EQ(gLoads.load(), 2);
+  EXPECT_EQ(gLive.load(), 1);
+  ASSERT_NE(h.GetHandleObjectPointer(), nullptr);
+  EXPECT_EQ(h.GetHandleObjectPointer()->mValue, 7) << "read again from the resource";
+}
+
+// A record whose load flags were cleared while its object stayed attached:
+// the next load, and an asynchronous load arriving, replace that object only
+// when nothing uses it.
+TEST_F(HandleTest, ALoadOverAnAttachedObjectInUseKeepsIt) {
+  AddFolder("data", {"l.hndres"});
+  Handle<TestResource> h(ResourceAddress("l.hndres"));
+  HandleObjectInfo* r = h.GetHandleObjectInfo();
+  TestResource* held = h.GetHandleObjectPointer();
+  ASSERT_NE(held, nullptr);
+  held->mValue = 12;
+
+  r->ModifyLockCount(1);
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->Load());
+  EXPECT_EQ(r->mpObject, held) << "the locked object is kept";
+  EXPECT_EQ(held->mValue, 12);
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  EXPECT_EQ(gLoads.load(), 1);
+
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->AttachLoadedObject(new TestResource, kObjectBytes));
+  EXPECT_EQ(r->mpObject, held) << "the arriving copy is dropped, not the object in use";
+  EXPECT_EQ(held->mValue, 12);
+  EXPECT_EQ(gLive.load(), 1);
+  EXPECT_TRUE(r->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  r->ModifyLockCount(-1);
+
+  r->SetNotLoaded();
+  EXPECT_TRUE(r->Load());
+  TestResource* fresh = h.GetHandleObjectPointer();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->mValue, 7) << "unused, it is read again";
+  EXPECT_EQ(gLoads.load(), 2);
+  EXPECT_EQ(gLive.load(), 1);
+}
+
 TEST_F(HandleTest, SizeIsKeptInWholeKibibytesUpTo65535) {
   const struct {
     uint64_t bytes;

@@ -424,6 +424,85 @@ TEST_F(PropertyFileTest, ParentsThatCloseACycleAreSkippedWhenRead) {
   EXPECT_TRUE(self->mParentList.empty());
 }
 
+struct RevertWatcher {
+  void OnInt(int32_t v) { mValues.push_back(v); }
+  std::vector<int32_t> mValues;
+};
+using RevertWatchMethod = MethodOptimizedImpl<RevertWatcher, void (*)(int32_t)>;
+
+// Reverting a set that an agent's run-time set inherits from: the set is read
+// again in place, so the child keeps its link and its callbacks, and sees the
+// file's keys; keys the file lacks go, and the callbacks hear the changes.
+TEST_F(PropertyFileTest, RevertReadsASetInUseAgainInPlace) {
+  {
+    PropertySet grand;
+    Put<int32_t>(grand, "Age", 40);
+    ASSERT_TRUE(Save(grand, "inn_grand.prop"));
+    PropertySet inn;
+    inn.mParentList.push_back(Named("inn_grand.prop"));
+    Put<int32_t>(inn, "Mood", 1);
+    Put<String>(inn, "Name", String("inn"));
+    PropertySet room;
+    Put<int32_t>(room, "Beds", 2);
+    inn.SetKeyValue<PropertySet>(Symbol("Room"), &room, true);
+    ASSERT_TRUE(Save(inn, "inn.prop"));
+  }
+  Handle<PropertySet> inn = Named("inn.prop");
+  PropertySet* set = inn.Get();
+  ASSERT_NE(set, nullptr);
+  PropertySet* room = set->GetEmbeddedPropertySet(Symbol("Room"), false);
+  ASSERT_NE(room, nullptr);
+  Handle<PropertySet> agentHandle;
+  PropertySet& agent = MakeNamed("innkeeper_runtime", &agentHandle);
+  ASSERT_TRUE(agent.AddParent(inn, false, true, false, false));
+  RevertWatcher parentWatch, agentWatch;
+  set->AddKeyCallback(Symbol("Mood"), new RevertWatchMethod(&parentWatch, &RevertWatcher::OnInt));
+  agent.AddKeyCallback(Symbol("Mood"), new RevertWatchMethod(&agentWatch, &RevertWatcher::OnInt));
+
+  Put<int32_t>(*set, "Mood", 5);
+  Put<int32_t>(*set, "Extra", 3);
+  Put<int32_t>(*room, "Beds", 9);
+  set->RemoveParent(Named("inn_grand.prop"), 0, false);
+  while (PropertySet::GetDeferredQueueLength() > 0) PropertySet::ProcessDeferredCallbacks();
+  parentWatch.mValues.clear();
+  agentWatch.mValues.clear();
+  ASSERT_EQ(Get<int32_t>(agent, "Age", -1), -1);
+
+  EXPECT_TRUE(inn.Reload());
+  EXPECT_EQ(inn.Get(), set) << "read in place: the same set";
+  EXPECT_EQ(set->GetEmbeddedPropertySet(Symbol("Room"), false), room) << "and the same embedded set";
+  EXPECT_EQ(Get<int32_t>(agent, "Mood", -1), 1);
+  EXPECT_STREQ(Get<String>(agent, "Name").c_str(), "inn");
+  EXPECT_EQ(Get<int32_t>(agent, "Extra", -1), -1) << "a key the file lacks is gone";
+  EXPECT_EQ(Get<int32_t>(*room, "Beds", -1), 2);
+  EXPECT_EQ(Get<int32_t>(agent, "Age", -1), 40) << "the file's parents are back";
+  EXPECT_EQ(set->GetChildCount(), 1);
+  EXPECT_EQ(agent.mParentList.front().Get(), set);
+  EXPECT_EQ(inn.GetHandleObjectInfo()->GetLockCount(), 1) << "its child's lock, once";
+  while (PropertySet::GetDeferredQueueLength() > 0) PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(parentWatch.mValues, std::vector<int32_t>{1});
+  EXPECT_EQ(agentWatch.mValues, std::vector<int32_t>{1});
+
+  // Still linked: a later change reaches the agent.
+  Put<int32_t>(*set, "Mood", 6);
+  EXPECT_EQ(Get<int32_t>(agent, "Mood", -1), 6);
+
+  // Sets with nothing to read again stay as they are: the agent's own set
+  // (registered by its owner), and one made in memory.
+  EXPECT_FALSE(agentHandle.Reload());
+  EXPECT_EQ(agentHandle.GetHandleObjectInfo()->mpObject, &agent);
+  EXPECT_EQ(Get<int32_t>(agent, "Mood", -1), 6);
+  Handle<PropertySet> made(Cache().AddObject(ResourceAddress(Symbol("kvcache:made.prop")), new PropertySet,
+                                             GetTypeDescription<PropertySet>()));
+  PropertySet* madeSet = made.Get();
+  ASSERT_NE(madeSet, nullptr);
+  Put<int32_t>(*madeSet, "k", 1);
+  EXPECT_FALSE(made.Reload());
+  EXPECT_EQ(made.Get(), madeSet);
+  EXPECT_EQ(Get<int32_t>(*madeSet, "k", -1), 1);
+  agent.ClearParents();
+}
+
 // --- JSON ------------------------------------------------------------------------------------
 
 TEST_F(PropertySetSerializeTest, JsonImportBuildsTypedKeysAndEmbeddedSets) {

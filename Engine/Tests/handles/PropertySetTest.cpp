@@ -596,6 +596,51 @@ TEST_F(PropertySetTest, ACallbackStormStopsAtThePassLimit) {
   EXPECT_EQ(PropertySet::ProcessDeferredCallbacks(), 0);
 }
 
+// A cached set that nothing locks runs its key callbacks; one of them flushes
+// the cache (a script callback calling UnloadAll, or loading something that
+// needs the room). The set must outlive its own walk, and is let go after it.
+// Both walks: the deferred one after a parent's change, and a call of all.
+TEST_F(PropertySetTest, ASetIsKeptWhileItsOwnCallbacksFlushTheCache) {
+  Handle<PropertySet> base;
+  PropertySet& p = MakeNamed("chapter_base.prop", &base);
+  Put<int32_t>(p, "Chapter", 1);
+  const struct {
+    const char* what;
+    bool deferred;
+  } cases[] = {{"deferred walk", true}, {"call of all callbacks", false}};
+  for (const auto& c : cases) {
+    Handle<PropertySet> child(Cache().AddObject(ResourceAddress(Symbol("chapter_child.prop")), new PropertySet,
+                                                GetTypeDescription<PropertySet>()));
+    PropertySet* set = child.GetHandleObjectPointer();
+    ASSERT_NE(set, nullptr) << c.what;
+    set->AddParent(base, false, true, false, false);
+    int32_t calls = 0;
+    OneShot flush;
+    flush.mAction = [&] {
+      ++calls;
+      Cache().FlushAll();
+    };
+    Watcher w;
+    set->AddKeyCallback(Symbol("Chapter"), new OneShotMethod(&flush, &OneShot::OnInt));
+    set->AddKeyCallback(Symbol("Chapter"), new IntMethod(&w, &Watcher::OnInt));
+    ASSERT_TRUE(child.CanUnload()) << c.what << ": an unlocked cached set, which a flush may take";
+    const int32_t value = Get<int32_t>(p, "Chapter") + 1;
+    if (c.deferred) {
+      Put<int32_t>(p, "Chapter", value);
+      ASSERT_TRUE(PropertySet::IsQueued(set)) << c.what;
+      PropertySet::ProcessDeferredCallbacks();
+    } else {
+      set->CallAllCallbacks(nullptr, nullptr, 0);
+    }
+    EXPECT_EQ(calls, 1) << c.what;
+    EXPECT_EQ(w.mValues, std::vector<int32_t>{c.deferred ? value : value - 1}) << c.what << ": the walk ends on the live set";
+    EXPECT_EQ(child.GetHandleObjectInfo()->GetLockCount(), 0) << c.what << ": the walk's hold goes with it";
+    EXPECT_TRUE(Cache().UnloadObject(child)) << c.what << ": after its walk the set may go";
+    EXPECT_EQ(p.GetChildCount(), 0) << c.what;
+    while (PropertySet::GetDeferredQueueLength() > 0) PropertySet::ProcessDeferredCallbacks();
+  }
+}
+
 TEST_F(PropertySetTest, TheQueueRunsAtMostOneHundredFiftyStepsPerQueuedSet) {
   PropertySet* sets[3] = {&Make(), &Make(), &Make()};
   int32_t calls = 0;

@@ -135,6 +135,24 @@ TEST_F(LuaResourcesTest, CreateLoadSaveRevertAndDelete) {
   EXPECT_FALSE(OnDisk("made.lrtnote"));
 }
 
+// A revert never frees what something holds: a locked resource (a running
+// dialog's, a playing chore's) is kept and the answer is false; once the lock
+// goes, the resource is read again.
+TEST_F(LuaResourcesTest, RevertKeepsAResourceInUse) {
+  Check({{"Create(" + Q("held.lrtnote") + ")", "true"}});
+  ObjectCacheManager::Get()->FlushAll();
+  HandleLock<LrtNote> lock(ObjectCacheManager::Get()->GetHandleObjectInfo(ResourceAddress(Symbol("held.lrtnote")),
+                                                                          GetTypeDescription<LrtNote>()));
+  LrtNote* note = lock.Get();
+  ASSERT_NE(note, nullptr);
+  note->mValue = 5;
+  Check({{"Revert('held.lrtnote')", "false"}});
+  EXPECT_EQ(lock.Get(), note);
+  EXPECT_EQ(note->mValue, 5) << "the holder's object is still alive";
+  lock = HandleBase();
+  Check({{"Revert('held.lrtnote')", "true"}, {"ResourceIsLoaded('held.lrtnote')", "true"}});
+}
+
 TEST_F(LuaResourcesTest, AddressesNamesListingsAndKnobs) {
   const std::string here = "symbol: \"" + std::string(Symbol("<ScriptData>/").AsString().c_str()) + "\"";
   const int32_t batch = FrameCounters::GetPreloadBatchNumber();
