@@ -493,4 +493,34 @@ TEST_F(SaveLoadManagerTest, ClearingDropsUnheldSetsAndEmptiesHeldOnes) {
   EXPECT_FALSE(held.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
 }
 
+// A holder may lock a set without a handle of its own (as a set walking its
+// own key callbacks holds itself): the clear must not drop that set, and
+// empties it in place instead, so a new game still starts clean; the next
+// clear after the lock has gone drops it.
+TEST_F(SaveLoadManagerTest, ClearingEmptiesALockedSetInPlaceAndDropsItOnceUnlocked) {
+  const ResourceAddress address(Symbol("locked_runtime.prop"), eResourceAddressScheme_KVCache);
+  PropertySet* set = nullptr;
+  HandleObjectInfo* record = nullptr;
+  {
+    Handle<PropertySet> handle = SaveLoadManager::GetRuntimeProperties(String("locked_runtime.prop"));
+    set = handle.Get();
+    record = handle.GetHandleObjectInfo();
+  }
+  ASSERT_NE(set, nullptr);
+  Put<int32_t>(*set, "Chapter", 3);
+  set->mPropertyFlags.Set(PropertySet::eFlag_ExcludedFromSaves);
+  record->ModifyLockCount(1);
+
+  SaveLoadManager::ClearRuntimeProperties(false);
+  ASSERT_TRUE(Table().HasObject(address)) << "a locked set stays";
+  EXPECT_EQ(set->GetNumKeys(false), 0) << "emptied: a new game starts clean";
+  EXPECT_FALSE(set->mPropertyFlags.Test(PropertySet::eFlag_ExcludedFromSaves));
+  EXPECT_TRUE(record->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) << "still the engine's";
+  EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("locked_runtime.prop")).Get(), set);
+
+  record->ModifyLockCount(-1);
+  SaveLoadManager::ClearRuntimeProperties(false);
+  EXPECT_FALSE(Table().HasObject(address));
+}
+
 }  // namespace
