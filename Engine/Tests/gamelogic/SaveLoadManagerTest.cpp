@@ -139,6 +139,34 @@ TEST_F(SaveLoadManagerTest, SavedRunTimeSetsComeBackAtTheNextUpdateAndOthersAreC
   EXPECT_FALSE(SaveLoadManager::Update()) << "the request was carried out once";
 }
 
+// The game-logic set keeps its default parent across loads: every load reads
+// the saved keys over the live set, and the parent must still list it once,
+// so that clearing the game logic leaves the parent without children and
+// unlocked (it would otherwise point at the logic set once that is freed).
+TEST_F(SaveLoadManagerTest, LoadsKeepTheGameLogicSetListedOnceByItsParent) {
+  Handle<PropertySet> defaults;
+  PropertySet& parent = MakeNamed("default_logic.prop", &defaults);
+  Put<int32_t>(parent, "lives", 3);
+  GameLogic::SetHandle(SaveLoadManager::GetRuntimeProperties(String("runtime_game_logic.prop")));
+  GameLogic::Set(defaults);
+  PropertySet& logic = *GameLogic::GetHandle().Get();
+  Put<int32_t>(logic, "gold", 12);
+  ASSERT_TRUE(Save("logic.bundle"));
+
+  for (int32_t load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    SaveLoadManager::LoadGame(BundleHandle("logic.bundle"));
+    ASSERT_TRUE(SaveLoadManager::Update());
+    ASSERT_EQ(GameLogic::GetHandle().Get(), &logic);
+    EXPECT_EQ(Get<int32_t>(logic, "gold"), 12);
+    EXPECT_EQ(Get<int32_t>(logic, "lives"), 3) << "the parent stays";
+    EXPECT_EQ(parent.GetChildCount(), 1);
+  }
+  GameLogic::Clear();
+  EXPECT_EQ(parent.GetChildCount(), 0);
+  EXPECT_EQ(defaults.GetHandleObjectInfo()->GetLockCount(), 0);
+}
+
 TEST_F(SaveLoadManagerTest, AnUnchangedSetIsCarriedOverByteForByteIntoAnotherBundle) {
   Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 7);
   ASSERT_TRUE(Save("one.bundle"));
