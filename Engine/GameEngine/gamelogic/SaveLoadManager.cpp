@@ -512,16 +512,23 @@ bool HeldOnlyBy(const HandleObjectInfo& record, int32_t callerHandles) {
   return record.GetHandleCount() == own + callerHandles;
 }
 
-// Takes the set out of the cache and its record out of the table. The set is
-// unloaded first: while it lives it holds its record, which the table would
-// then never see unused. A set the cache may not delete (one registered by
-// other code) stays with its owner.
-void DropRuntimeRecord(ObjectCacheManager& cache, Handle<PropertySet>& handle) {
-  if (HandleObjectInfo* record = handle.GetHandleObjectInfo()) {
-    record->SetNonPurgable(false);
-    record->Unload();
+// Takes the set out of the cache and its record out of the table, when
+// nothing holds or locks it but the caller's one handle; true when it went.
+// The set is unloaded first: while it lives it holds its record, which the
+// table would then never see unused. Whatever the cache's unload refuses (a
+// lock, a set the cache may not delete, one registered by other code) stays
+// as it was, dirty mark included, and the handle is left to the caller.
+bool DropRuntimeRecord(ObjectCacheManager& cache, Handle<PropertySet>& handle) {
+  HandleObjectInfo* record = handle.GetHandleObjectInfo();
+  if (!record || record->GetLockCount() > 0 || !HeldOnlyBy(*record, 1)) return false;
+  const bool dirty = record->HasFlags(HandleObjectInfo::eFlag_NonPurgable);
+  record->SetNonPurgable(false);
+  if (!record->Unload()) {
+    record->SetNonPurgable(dirty);
+    return false;
   }
   cache.ReleaseIfUnused(handle);
+  return true;
 }
 
 }  // namespace
@@ -532,10 +539,9 @@ void SaveLoadManager::ClearRuntimeProperties(bool clearDirtyMark) {
   for (Handle<PropertySet>& handle : CollectRuntimePropertySets()) {
     HandleObjectInfo* record = handle.GetHandleObjectInfo();
     if (!record) continue;
-    if (HeldOnlyBy(*record, 1)) {
-      DropRuntimeRecord(*cache, handle);
-      continue;
-    }
+    if (DropRuntimeRecord(*cache, handle)) continue;
+    // Held or locked: emptied where it is, so the holder keeps a live set and
+    // a new game still starts clean.
     if (PropertySet* set = handle.Get()) {
       set->ClearKeys(true);
       set->mPropertyFlags.Clear(PropertySet::eFlag_ExcludedFromSaves);
@@ -555,10 +561,7 @@ void SaveLoadManager::DropRuntimeProperties(Handle<PropertySet>& set) {
   HandleObjectInfo* record = set.GetHandleObjectInfo();
   ObjectCacheManager* cache = ObjectCacheManager::Get();
   if (record) record->SetNonPurgable(false);
-  if (record && cache && HeldOnlyBy(*record, 1)) {
-    DropRuntimeRecord(*cache, set);
-    return;
-  }
+  if (cache && DropRuntimeRecord(*cache, set)) return;
   set.Clear();
 }
 

@@ -135,14 +135,20 @@ void PropertySet::AddChild(PropertySet* child, const HandleBase& handleToThis, b
     if (record && record->mpObject == this) AdoptSelfRecord(record);
   }
   // Unchecked, the child may be listed already when it names this set more
-  // than once among its parents (a file read adds it once per entry).
+  // than once among its parents (a file read adds it once per entry). The
+  // list holds the child once per such entry and no more: a read over a live
+  // set that keeps this parent (a save-game load) links the entry again, and
+  // a second listing there would outlive the child's removal.
   bool mayRepeat = false;
   if (!checkDuplicate) {
-    int32_t entries = 0;
+    size_t entries = 0;
     for (const Handle<PropertySet>& h : child->mParentList) {
       HandleObjectInfo* r = h.GetHandleObjectInfo();
       if (r && r->mpObject == this) ++entries;
     }
+    size_t listed = 0;
+    for (PropertySet* c : mChildren) listed += c == child ? 1 : 0;
+    if (entries > 0 && listed >= entries) return;
     mayRepeat = entries > 1;
   }
   if (mChildren.empty() && mpSelfRecord) mpSelfRecord->ModifyLockCount(1);

@@ -29,12 +29,17 @@ void AnnounceScript(const String& directory, const String& file) {
 void RunDescriptionScripts(const char* prelude, const ResourceDescriptionScript* scripts, int32_t count) {
   const bool madeState = !ScriptManager::IsInitialized();
   if (madeState) ScriptManager::Initialize(false, false);
+  // Description scripts leave the current script name as it was: a save
+  // names that script to run again on load, and a folder injected later in
+  // the game would otherwise make the loaded game run only its own script.
+  const String currentScript = ScriptManager::GetCurrentScriptName();
   ScriptManager::DoString(String(prelude));
   for (int32_t i = 0; i < count; ++i) {
     AnnounceScript(scripts[i].mDirectory, scripts[i].mFile);
     ScriptManager::RunScriptFile(scripts[i].mFullPath);
   }
   ScriptManager::CallFunctionByNameProtected(String("AssembleResources"));
+  ScriptManager::SetCurrentScriptName(currentScript);
   if (madeState) ScriptManager::Shutdown();
 }
 

@@ -265,5 +265,31 @@ TEST_F(DlgVisibilityTest, ADiedOffNodeStaysHiddenForLaterInstances) {
   EXPECT_FALSE(second->mbDiedOff) << "only conditions that die off are marked";
 }
 
+// A game clears its run-time sets when it starts a new game, also while a
+// dialog still runs: the run's state set is emptied where it is, never freed
+// under the run, and goes with the clear after the run has ended.
+TEST_F(DlgVisibilityTest, AClearWhileTheRunGoesOnEmptiesItsStateInPlace) {
+  dlgtest::TestNode* node = AddNode();
+  node->mVisCond.mbDiesOff = true;
+  Ptr<FullFrameInstance> instance = Instance(NewRunOnSavedState(), node);
+  instance->MarkDiedOff(node, instance);
+  instance->IncrementExecutionCount(node->GetID());
+  ASSERT_TRUE(instance->HasDiedOffState(node, instance));
+  const ResourceAddress address(Symbol("all_dlg_state.prop"), eResourceAddressScheme_KVCache);
+
+  SaveLoadManager::ClearRuntimeProperties(false);
+  EXPECT_FALSE(instance->HasDiedOffState(node, instance)) << "a new game starts clean";
+  EXPECT_EQ(instance->GetExecutionCount(node->GetID()), 0);
+  instance->MarkDiedOff(node, instance);
+  PropertySet* state = SaveLoadManager::GetRuntimeProperties("all_dlg_state.prop").Get();
+  ASSERT_NE(state, nullptr);
+  EXPECT_EQ(instance->GetStateProps().get(), state) << "the run still works on the saved state";
+  EXPECT_TRUE(state->ExistKey(node->GetStatePropKey(DlgStatePropKeyOwner::eVisDiedOff), false));
+
+  instance = nullptr;
+  SaveLoadManager::ClearRuntimeProperties(false);
+  EXPECT_FALSE(HandleTable::Get()->HasObject(address)) << "nothing holds it once the run has ended";
+}
+
 }  // namespace
 }  // namespace rtcoretest

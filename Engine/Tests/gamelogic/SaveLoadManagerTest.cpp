@@ -139,6 +139,34 @@ TEST_F(SaveLoadManagerTest, SavedRunTimeSetsComeBackAtTheNextUpdateAndOthersAreC
   EXPECT_FALSE(SaveLoadManager::Update()) << "the request was carried out once";
 }
 
+// The game-logic set keeps its default parent across loads: every load reads
+// the saved keys over the live set, and the parent must still list it once,
+// so that clearing the game logic leaves the parent without children and
+// unlocked (it would otherwise point at the logic set once that is freed).
+TEST_F(SaveLoadManagerTest, LoadsKeepTheGameLogicSetListedOnceByItsParent) {
+  Handle<PropertySet> defaults;
+  PropertySet& parent = MakeNamed("default_logic.prop", &defaults);
+  Put<int32_t>(parent, "lives", 3);
+  GameLogic::SetHandle(SaveLoadManager::GetRuntimeProperties(String("runtime_game_logic.prop")));
+  GameLogic::Set(defaults);
+  PropertySet& logic = *GameLogic::GetHandle().Get();
+  Put<int32_t>(logic, "gold", 12);
+  ASSERT_TRUE(Save("logic.bundle"));
+
+  for (int32_t load = 1; load <= 2; ++load) {
+    SCOPED_TRACE(load);
+    SaveLoadManager::LoadGame(BundleHandle("logic.bundle"));
+    ASSERT_TRUE(SaveLoadManager::Update());
+    ASSERT_EQ(GameLogic::GetHandle().Get(), &logic);
+    EXPECT_EQ(Get<int32_t>(logic, "gold"), 12);
+    EXPECT_EQ(Get<int32_t>(logic, "lives"), 3) << "the parent stays";
+    EXPECT_EQ(parent.GetChildCount(), 1);
+  }
+  GameLogic::Clear();
+  EXPECT_EQ(parent.GetChildCount(), 0);
+  EXPECT_EQ(defaults.GetHandleObjectInfo()->GetLockCount(), 0);
+}
+
 TEST_F(SaveLoadManagerTest, AnUnchangedSetIsCarriedOverByteForByteIntoAnotherBundle) {
   Put<int32_t>(Runtime("runtime_game_logic.prop"), "gold", 7);
   ASSERT_TRUE(Save("one.bundle"));
@@ -491,6 +519,36 @@ TEST_F(SaveLoadManagerTest, ClearingDropsUnheldSetsAndEmptiesHeldOnes) {
 
   SaveLoadManager::ClearRuntimeProperties(true);
   EXPECT_FALSE(held.GetHandleObjectInfo()->HasFlags(HandleObjectInfo::eFlag_NonPurgable));
+}
+
+// A holder may lock a set without a handle of its own (as a set walking its
+// own key callbacks holds itself): the clear must not drop that set, and
+// empties it in place instead, so a new game still starts clean; the next
+// clear after the lock has gone drops it.
+TEST_F(SaveLoadManagerTest, ClearingEmptiesALockedSetInPlaceAndDropsItOnceUnlocked) {
+  const ResourceAddress address(Symbol("locked_runtime.prop"), eResourceAddressScheme_KVCache);
+  PropertySet* set = nullptr;
+  HandleObjectInfo* record = nullptr;
+  {
+    Handle<PropertySet> handle = SaveLoadManager::GetRuntimeProperties(String("locked_runtime.prop"));
+    set = handle.Get();
+    record = handle.GetHandleObjectInfo();
+  }
+  ASSERT_NE(set, nullptr);
+  Put<int32_t>(*set, "Chapter", 3);
+  set->mPropertyFlags.Set(PropertySet::eFlag_ExcludedFromSaves);
+  record->ModifyLockCount(1);
+
+  SaveLoadManager::ClearRuntimeProperties(false);
+  ASSERT_TRUE(Table().HasObject(address)) << "a locked set stays";
+  EXPECT_EQ(set->GetNumKeys(false), 0) << "emptied: a new game starts clean";
+  EXPECT_FALSE(set->mPropertyFlags.Test(PropertySet::eFlag_ExcludedFromSaves));
+  EXPECT_TRUE(record->HasFlags(HandleObjectInfo::eFlag_NonPurgable)) << "still the engine's";
+  EXPECT_EQ(SaveLoadManager::GetRuntimeProperties(String("locked_runtime.prop")).Get(), set);
+
+  record->ModifyLockCount(-1);
+  SaveLoadManager::ClearRuntimeProperties(false);
+  EXPECT_FALSE(Table().HasObject(address));
 }
 
 }  // namespace

@@ -155,6 +155,41 @@ TEST_F(PropertySetSerializeTest, AParentNamedTwiceForgetsTheChildWhicheverWayItI
   }
 }
 
+// A read over a live set that already has the parent (as a save-game load
+// reads a run-time set, which is written without parents) links that parent
+// entry again: the parent must list the child once per entry naming it, so
+// dropping the parent leaves it with no child and no lock.
+TEST_F(PropertySetSerializeTest, AReadOverALiveSetListsTheChildOncePerParentEntry) {
+  Handle<PropertySet> tool;
+  PropertySet& toolSet = MakeNamed("tool.prop", &tool);
+  struct Case {
+    const char* mName;
+    uint32_t mParentsRead;  // entries naming the parent in the stream
+    int32_t mReads;
+    int32_t mListed;        // the child's entries in the parent afterwards
+  };
+  const Case cases[] = {
+      {"no parent read, twice", 0, 2, 1},
+      {"the parent read again", 1, 1, 2},  // the list reader appends: two entries
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mName);
+    Bytes b;
+    b.U32(1).U32(0);
+    b.Begin().U32(c.mParentsRead);
+    for (uint32_t i = 0; i < c.mParentsRead; ++i) b.Sym("tool.prop");
+    b.End();
+    b.Begin().U32(0).End();
+    auto child = std::make_unique<PropertySet>();
+    ASSERT_TRUE(child->AddParent(tool, false, true, false, false));
+    for (int32_t read = 0; read < c.mReads; ++read) ASSERT_EQ(Read(StreamOf(b), *child), eMetaOpResult_Succeeded);
+    EXPECT_EQ(toolSet.GetChildCount(), c.mListed);
+    child->ClearParents();
+    EXPECT_EQ(toolSet.GetChildCount(), 0);
+    EXPECT_EQ(tool.GetHandleObjectInfo()->GetLockCount(), 0);
+  }
+}
+
 TEST_F(PropertySetSerializeTest, TheVersionZeroTextFormReads) {
   Bytes b;
   b.U32(0).U32(0);

@@ -2,6 +2,7 @@
 // real folder: main paths and the answers for missing sets, locations and
 // resources; and the registration of every resource script function.
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -228,6 +229,31 @@ TEST_F(LuaResourceSetsTest, ArchiveLocationsOpenTheArchiveInTheirHolder) {
   const Ptr<ResourceConcreteLocation> pack = ResourceConcreteLocation::Find(Symbol("<Pack>/"));
   ASSERT_TRUE(pack);
   EXPECT_TRUE(pack->HasResource(Symbol("inside.txt")));
+}
+
+// A save names the current script as the one to run again on load: a folder
+// injected after the game's boot script has run must leave that name alone,
+// or the loaded game would run only the folder's description script.
+TEST_F(LuaResourceSetsTest, AnInjectedFolderLeavesTheCurrentScriptName) {
+  WriteScript("game_boot.lua", "booted = true\n");
+  ASSERT_TRUE(ScriptManager::RunScriptFile(String("game_boot.lua")));
+  ASSERT_STREQ(ScriptManager::GetCurrentScriptName().c_str(), "game_boot.lua");
+
+  const std::string extra = mFolder.MakeFolder("extra");
+  const std::string source = "described = true\n";
+  std::vector<uint8_t> packed;
+  String error;
+  ASSERT_TRUE(ScriptFile::CompileAndEncipher(source.data(), source.size(), "@_res.lua", &packed, &error))
+      << error.c_str();
+  FILE* file = fopen((extra + "_res.lua").c_str(), "wb");
+  ASSERT_NE(file, nullptr);
+  fwrite(packed.data(), 1, packed.size(), file);
+  fclose(file);
+
+  EXPECT_EQ(Eval("ResourceLocationInjectIntoResourceSystem('" + extra + "')"), "true");
+  EXPECT_EQ(Eval("described"), "true") << "the folder's own script ran";
+  EXPECT_STREQ(ScriptManager::GetCurrentScriptName().c_str(), "game_boot.lua");
+  EXPECT_EQ(Eval("ScriptManagerGetCurrentScriptName()"), "game_boot.lua");
 }
 
 TEST_F(LuaResourceSetsTest, DescriptionsAreCopiedFieldByField) {

@@ -32,6 +32,13 @@ UID::Generator* ManagerGenerator() {
   return manager ? static_cast<UID::Generator*>(manager) : nullptr;
 }
 
+// The cache's record of a state set (the set's own record), or the null
+// handle for a set outside the cache.
+HandleBase CachedRecordOf(PropertySet* set) {
+  HandleObjectInfo* record = set ? set->mpSelfRecord : nullptr;
+  return record && record->mpObject == set ? HandleBase(record) : HandleBase();
+}
+
 void ReleaseSharedProps(DlgContext::SharedProps* holder) {
   if (!holder || holder->mRefCount.fetch_sub(1) != 1) return;
   delete holder->mpProps;
@@ -58,6 +65,9 @@ DlgContext::DlgContext(const Handle<Dlg>& dlg, int32_t mode, UID::Generator* gen
   if (!mpStateProps) {
     const Handle<PropertySet> state = SaveLoadManager::GetRuntimeProperties(kStatePropsName);
     mpStateProps = state.GetHandleObjectPointer();
+    if (mpStateProps) mhStateProps = state;
+  } else {
+    mhStateProps = CachedRecordOf(mpStateProps.get());
   }
   mpSharedProps = new SharedProps;
   mpSharedRequests = new SharedRequests;
@@ -71,6 +81,7 @@ DlgContext::DlgContext(const Ptr<DlgContext>& parent, const Handle<Dlg>& dlg) {
 DlgContext::DlgContext(const DlgContext& other)
     : UID::Owner(other),
       mpStateProps(other.mpStateProps),
+      mhStateProps(other.mhStateProps),
       mpSharedProps(other.mpSharedProps),
       mpSharedRequests(other.mpSharedRequests),
       mMode(other.mMode),
@@ -88,6 +99,7 @@ DlgContext& DlgContext::operator=(const DlgContext& other) {
   }
   miUniqueID = other.miUniqueID;
   mpStateProps = other.mpStateProps;
+  mhStateProps = other.mhStateProps;
   AssignHolders(other);
   mMode = other.mMode;
   mhDlg = other.mhDlg;
@@ -102,6 +114,14 @@ DlgContext::~DlgContext() {
   mhDlg = HandleBase::kNullHandle;
   ReleaseHolders();
   mpStateProps = nullptr;
+  mhStateProps = HandleBase::kNullHandle;
+}
+
+Ptr<PropertySet> DlgContext::GetStateProps() const {
+  // Through the record: should the set ever leave it (a revert reloads even
+  // locked objects), the run reads no state rather than a freed set.
+  if (mhStateProps.GetHandleObjectInfo()) return Ptr<PropertySet>(mhStateProps.GetHandleObjectPointer());
+  return mpStateProps;
 }
 
 void DlgContext::AssignHolders(const DlgContext& other) {
@@ -228,7 +248,8 @@ void DlgContext::FreeRequestSnapshot(RequestSnapshot* snapshot) {
 // --- Execution counts ---------------------------------------------------------------------------
 
 ExecutionCountMap* DlgContext::GetExecutionCountMap() {
-  PropertySet* state = mpStateProps.get();
+  const Ptr<PropertySet> held = GetStateProps();
+  PropertySet* state = held.get();
   if (!state) return nullptr;
   if (ExecutionCountMap* map = state->GetKeyValuePtr<ExecutionCountMap>(kExecutionCountMapKey, true)) return map;
   const ExecutionCountMap empty;

@@ -127,7 +127,7 @@ class DlgContext : public UID::Owner {
   Ptr<DlgContextVisitor> AddVisitor(DlgContextVisitorFactory* factory);  // made, attached, answered
 
   Symbol GetName() const;                          // Symbol of "DlgContext" + id in decimal
-  const Ptr<PropertySet>& GetStateProps() const { return mpStateProps; }
+  Ptr<PropertySet> GetStateProps() const;          // the state set, looked up again at each use
   PropertySet* GetSharedProps();                   // made on first request; null without a holder
   DlgRequestList* GetRequestList();                // made on first request; null without a holder
 
@@ -154,6 +154,11 @@ class DlgContext : public UID::Owner {
 
   std::atomic<int32_t> mRefCount{0};               // Ptrs holding the object
   Ptr<PropertySet> mpStateProps;                   // the dialog state set; not owned
+  // The object cache's record of the state set, locked while the context
+  // lives: the Ptr counts nothing, and a clear of the run-time sets (a new
+  // game) or a flush would otherwise free the set under a running dialog.
+  // Null for a set outside the cache, which its owner keeps.
+  HandleLock<PropertySet> mhStateProps;
   SharedProps* mpSharedProps = nullptr;            // the run-local set's holder
   SharedRequests* mpSharedRequests = nullptr;      // the request list's holder
   int32_t mMode = eModeRun;
