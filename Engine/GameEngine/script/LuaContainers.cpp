@@ -107,14 +107,15 @@ int luaContainerInsertElement(lua_State* L) {
 }
 
 // An optional third argument names the property set that owns the
-// container; it is marked as modified for save games.
+// container; it is marked as modified for save games. The owner is taken
+// first: its load may sweep the cache, and with it the container.
 int luaContainerRemoveElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
-  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   if (lua_gettop(L) == 3) {
     const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 3);
     MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
   }
+  ContainerInterface* c = ContainerArg(L, 1);
+  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   lua_settop(L, 0);
   if (i >= 0)
     c->RemoveElement(i);
@@ -124,13 +125,13 @@ int luaContainerRemoveElement(lua_State* L) {
 }
 
 // An optional fourth argument names the property set that owns the
-// container, marked as ContainerRemoveElement marks it.
+// container, marked (and taken first) as ContainerRemoveElement does.
 int luaContainerSetElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
   if (lua_gettop(L) == 4) {
     const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 4);
     MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
   }
+  ContainerInterface* c = ContainerArg(L, 1);
   if (c && lua_type(L, 2) == LUA_TSTRING && c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else

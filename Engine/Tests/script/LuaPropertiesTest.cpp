@@ -12,9 +12,11 @@
 #include "containers/List.h"
 #include "containers/Map.h"
 #include "handles/FrameCounters.h"
+#include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaResource.h"
 #include "platform/base/Console.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "script/LuaPropertyKeyCallback.h"
@@ -392,6 +394,91 @@ TEST_F(LuaPropertiesTest, FlushesLeaveContainerTablesSafe) {
   EXPECT_FALSE(loaded());
   EXPECT_EQ(Eval("ContainerGetNumElements(inner) .. tostring(inner.k)"), "0nil");
   Do("inner = nil collectgarbage()");
+}
+
+}  // namespace
+
+namespace {
+
+// Every load made while one of these lives first runs the sweep given, once:
+// what the cache's low-memory pass may do at the start of any load. The
+// loads reach it through the keep-responsive callbacks, at full rate.
+class SweepAtNextLoad {
+ public:
+  explicit SweepAtNextLoad(std::function<void()> sweep) {
+    sSweep = std::move(sweep);
+    ObjectCacheManager::SetResponsivenessClock([] { return int64_t{1000000000000}; });
+    ObjectCacheManager::SetKeepResponsiveEnabled(true);
+    ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(
+        new FunctionImpl<void (*)(int32_t)>(&SweepAtNextLoad::Run));
+    std::function<void()> armed = std::move(sSweep);
+    ObjectCacheManager::KeepResponsiveDuringLoad(true);  // from now on every load runs the callbacks
+    sSweep = std::move(armed);
+  }
+  ~SweepAtNextLoad() {
+    ObjectCacheManager::SetKeepResponsiveEnabled(false);
+    ObjectCacheManager::SetResponsivenessClock(nullptr);
+    sSweep = nullptr;
+  }
+  static bool Swept() { return !sSweep; }
+
+ private:
+  static void Run(int32_t) {
+    std::function<void()> sweep = std::move(sSweep);
+    sSweep = nullptr;
+    if (sweep) sweep();
+  }
+  static inline std::function<void()> sSweep;
+};
+
+// A table over a container element holds no lock on the set that owns it. A
+// script function that loads something (the optional owner argument, a
+// handle element's target) may see that set swept away by the load: it must
+// not go on with the container or the element it read before.
+TEST_F(LuaPropertiesTest, ALoadThatSweepsTheOwnerLeavesElementTablesSafe) {
+  const struct {
+    const char* mpCall;
+    const char* mpResult;
+  } calls[] = {
+      {"tostring((ContainerRemoveElement(inner, 0, 'nowhere1.prop')))", "nil"},
+      {"tostring((ContainerSetElement(inner, 'k', 'w', 'nowhere2.prop')))", "nil"},
+      {"SetIs(handles[0], 'target')", "true"},
+  };
+  // The handle element's target loads from the script folder.
+  {
+    PropertySet target;
+    mLocation->CreateResource(String("target.prop"), eResourceAccess_Write);
+    SaveRequest request;
+    request.mName = Symbol("target.prop");
+    request.mpLocation = mLocation;
+    ASSERT_EQ(Meta::SaveToResource(&target, GetTypeDescription<PropertySet>(), nullptr, &request), 1);
+  }
+  int32_t n = 0;
+  for (const auto& call : calls) {
+    const std::string name = "nest" + std::to_string(++n);
+    PropertySet* set = AddSet(name.c_str());
+    Map<String, String> inner;
+    inner[String("k")] = String("v");
+    List<Map<String, String>> nest;
+    nest.push_back(inner);
+    List<DCArray<Handle<PropertySet>>> handleNest;
+    handleNest.push_back(DCArray<Handle<PropertySet>>());
+    handleNest.front().Add(Handle<PropertySet>(ResourceAddress("target.prop")));
+    set->SetKeyValue(Symbol("Nest"), &nest, true);
+    set->SetKeyValue(Symbol("Handles"), &handleNest, true);
+    HandleObjectInfo* record = Find(name + ".prop").GetHandleObjectInfo();
+    record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+    record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+    Do(("inner = PropertyGet('" + name + "', 'Nest')[0] handles = PropertyGet('" + name +
+        "', 'Handles')[0] collectgarbage()").c_str());
+    {
+      SweepAtNextLoad sweep([record] { EXPECT_TRUE(record->Unload()); });
+      EXPECT_EQ(Eval(call.mpCall), call.mpResult) << call.mpCall;
+      EXPECT_TRUE(SweepAtNextLoad::Swept()) << call.mpCall;
+    }
+    EXPECT_EQ(record->mpObject, nullptr) << call.mpCall;
+    Do("inner = nil handles = nil collectgarbage()");
+  }
 }
 
 }  // namespace
