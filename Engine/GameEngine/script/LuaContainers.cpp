@@ -163,24 +163,30 @@ void PushElement(lua_State* L, ContainerInterface* c, void* element) {
 
 int ContainerSize(lua_State* L) {
   ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
-  lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  if (c)
+    lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  else
+    lua_pushnil(L);
   return 1;
 }
 
 int ContainerInsert(lua_State* L) {
   ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
+  if (!c) {
+    lua_pushnil(L);
+    return 1;
+  }
   const int32_t before = c->GetNumElements();
   if (c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
   // The insertion may load a resource, and a load may sweep the cache: the
-  // container is read again, and nothing is answered once it has gone.
-  if (c != MetaContainer(L)) return 0;
-  if (c->GetNumElements() <= before) return 0;
-  PushElement(L, c, c->GetElement(before));
+  // container is read again, and nil is answered once it has gone.
+  if (c != MetaContainer(L) || c->GetNumElements() <= before)
+    lua_pushnil(L);
+  else
+    PushElement(L, c, c->GetElement(before));
   return 1;
 }
 

@@ -346,6 +346,7 @@ TEST_F(LuaPropertiesTest, ContainerTablesTurnInertWhenTheirValueGoes) {
     } reads[] = {
         {"ContainerGetNumElements(l) .. ContainerGetNumElements(m)", "00"},
         {"tostring((l:size())) .. tostring((m:size()))", "nilnil"},
+        {"select('#', l:size()) .. select('#', m:insert('k', 'w')) .. select('#', l:insert('w'))", "111"},
         {"tostring(l[0]) .. tostring(m.k) .. tostring(ContainerGetElement(l, 0))", "nilnilnil"},
         {"ContainerGetElementName(m, 0)", ""},
         {"tostring((step())) .. tostring((mstep()))", "nilnil"},
