@@ -266,6 +266,12 @@ TEST_F(LuaPropertiesTest, KeyCallbacksSeeTheKeyAndTheVisibleValue) {
   RunRows({{"PropertyRemoveMultiKeyCallback('a', nil, OnChange)", "nil", false}});
   EXPECT_EQ(LUAPropertyKeyCallback::GetAttachedCount(), 0);
   EXPECT_FALSE(mA->HasKeyCallback(Symbol("gk"), nullptr));
+
+  // Out of callback records: nothing is registered.
+  PooledBlock::FailNextAllocations(&gPoolLUAPropertyKeyCallback, 1);
+  RunRows({{"PropertyAddKeyCallback('a', 'pk', OnChange)", "nil", false},
+           {"PropertyHasKeyCallback('a', 'pk')", "false", false}});
+  EXPECT_EQ(LUAPropertyKeyCallback::GetAttachedCount(), 0);
 }
 
 TEST_F(LuaPropertiesTest, KeyCallbacksHoldNoRegistryReferencesOnceGone) {
