@@ -274,6 +274,27 @@ TEST_F(LuaPropertiesTest, KeyCallbacksSeeTheKeyAndTheVisibleValue) {
   EXPECT_EQ(LUAPropertyKeyCallback::GetAttachedCount(), 0);
 }
 
+// A Lua key callback that flushes the cache runs while its set walks its
+// callbacks: the set, which nothing else holds (a child of a changed
+// parent), stays until the callback returns, and goes at the next flush.
+TEST_F(LuaPropertiesTest, AKeyCallbackThatFlushesKeepsItsSetUntilItReturns) {
+  const HandleBase a = Find("a.prop");  // keeps the record, not the set
+  HandleObjectInfo* record = a.GetHandleObjectInfo();
+  record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+  record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+  Do("calls = 0 PropertyAddKeyCallback('a', 'pk', function() calls = calls + 1 UnloadAll() end) "
+     "PropertyAddKeyCallback('a', 'pk', function() calls = calls + 1 end)");
+  const float changed = 0.25f;
+  mP->SetKeyValue(Symbol("pk"), &changed, true);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(Eval("calls"), "2");
+  ASSERT_NE(record->mpObject, nullptr);
+  EXPECT_EQ(record->GetLockCount(), 0);
+  mA = nullptr;
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, nullptr);
+}
+
 TEST_F(LuaPropertiesTest, KeyCallbacksHoldNoRegistryReferencesOnceGone) {
   Do("function OnChange() end");
   const int32_t before = NextRegistryRef();
