@@ -65,6 +65,37 @@ ContainerInterface* ContainerArg(lua_State* L, int index) {
   return ScriptContainers::ContainerOf(record.get());
 }
 
+// What a table over one of the container's elements holds: the lock that
+// the container's table holds on the set owning the container, or the
+// container resource itself; empty when there is neither.
+HandleBase ElementOwner(const ScriptObject* record) {
+  HandleBase owner;
+  if (!record || !record->mpObject) return owner;
+  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>())
+    owner.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(record->mpObject));
+  else
+    owner = record->mhOwnerLock;
+  return owner;
+}
+
+// Pushes an element or a key of a container. A table over one of plain
+// described type wraps it where it lies, in the container's storage: such a
+// table holds the owner's lock, so that a flush cannot free the storage
+// under it, and belongs to Lua's collector, so that the lock goes with the
+// table. (An edit that moves or removes the element is not seen.)
+void PushContainerValue(lua_State* L, const HandleBase& owner, void* value, MetaClassDescription* type) {
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, value, value ? type : nullptr);
+  HandleObjectInfo* lock = owner.GetHandleObjectInfo();
+  if (!lock || !pushed || pushed->mpObject != value || pushed->mpDescription != type) return;
+  if (pushed->mhOwnerLock.GetHandleObjectInfo() != lock) {
+    if (HandleObjectInfo* previous = pushed->mhOwnerLock.GetHandleObjectInfo()) previous->ModifyLockCount(-1);
+    pushed->mhOwnerLock.SetHandleObjectInfo(lock);
+    lock->ModifyLockCount(1);
+  }
+  pushed->TransferToCollector(L, true);
+}
+
 int luaContainerGetNumElements(lua_State* L) {
   ContainerInterface* c = ContainerArg(L, 1);
   lua_settop(L, 0);
@@ -73,13 +104,14 @@ int luaContainerGetNumElements(lua_State* L) {
 }
 
 int luaContainerGetElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, 1);
+  ContainerInterface* c = ScriptContainers::ContainerOf(record.get());
   const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   if (c && i < 0 && lua_type(L, 2) != LUA_TSTRING) ScriptManager::ReportScriptError();
   lua_settop(L, 0);
   void* element = i >= 0 ? c->GetElement(i) : nullptr;
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+  PushContainerValue(L, ElementOwner(record.get()), element, element ? c->GetElementDescription() : nullptr);
   return 1;
 }
 
@@ -156,9 +188,9 @@ ContainerInterface* MetaContainer(lua_State* L) {
   return record ? static_cast<ContainerInterface*>(record->mpObject) : nullptr;
 }
 
+// Pushes an element of the container of the table at index 1.
 void PushElement(lua_State* L, ContainerInterface* c, void* element) {
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+  PushContainerValue(L, ElementOwner(MetaRecord(L)), element, element ? c->GetElementDescription() : nullptr);
 }
 
 int ContainerSize(lua_State* L) {
@@ -276,10 +308,15 @@ int IteratorStep(lua_State* L) {
   walk->mChangeCount = c->GetChangeCount();
   int results = 1;
   if (c->IsKeyed()) {
-    Ptr<ScriptObject> pushed;
     void* key = c->IteratorGetKey(it);
-    PushValueToScript(pushed, L, key, key ? c->GetKeyDescription() : nullptr);
+    PushContainerValue(L, ElementOwner(MetaRecord(L)), key, key ? c->GetKeyDescription() : nullptr);
     results = 2;
+    // A handle key loads its object, and the load may sweep the container.
+    if (c != MetaContainer(L)) {
+      walk->mNextElement = 0;
+      lua_pushnil(L);
+      return results;
+    }
   }
   PushElement(L, c, c->IteratorGetElement(it));
   // Pushing may have run engine code (a handle element loads its object);

@@ -513,6 +513,38 @@ TEST_F(LuaPropertiesTest, ALoadThatSweepsTheOwnerLeavesElementTablesSafe) {
 
 namespace {
 
+// A table over an element of a plain described type (a quaternion of an
+// array key) wraps the element where it lies: it keeps the set that owns the
+// array through a flush, and reads as the element until Lua collects it.
+TEST_F(LuaPropertiesTest, ElementTablesKeepTheirSetThroughAFlush) {
+  DCArray<Quaternion> rotations;
+  rotations.Add(Quaternion(0.0f, 0.6f, 0.0f, 0.8f));
+  mA->SetKeyValue(Symbol("Rotations"), &rotations, true);
+  mG->SetKeyValue(Symbol("Copies"), &rotations, true);
+  const HandleBase a = Find("a.prop");  // keeps the record, not the set
+  HandleObjectInfo* record = a.GetHandleObjectInfo();
+  record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+  record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+  mA = nullptr;
+  Do("q = ContainerGetElement(PropertyGet('a', 'Rotations'), 0) "
+     "for v in PropertyGet('a', 'Rotations'):iterator() do r = v end collectgarbage() collectgarbage()");
+  Cache().FlushAll();
+  ASSERT_NE(record->mpObject, nullptr);
+  Do("ContainerInsertElement(PropertyGet('g', 'Copies'), q) ContainerInsertElement(PropertyGet('g', 'Copies'), r)");
+  DCArray<Quaternion> copies;
+  ASSERT_TRUE(mG->GetKeyValue<DCArray<Quaternion>>(Symbol("Copies"), &copies, 1));
+  ASSERT_EQ(copies.GetSize(), 3);
+  EXPECT_EQ(copies[1].y, 0.6f);
+  EXPECT_EQ(copies[2].w, 0.8f);
+  Do("q = nil r = nil collectgarbage() collectgarbage()");
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
 // A key's value of a plain described type reaches scripts as a table over
 // the value itself. Once the key goes the table wraps nothing: what reads
 // it (a String key set from a script object's text) finds nothing to read.
