@@ -127,7 +127,7 @@ class PropertySet {
   PropertySet(const PropertySet& source);                          // flags 0x800000/0x1000000 copied, then an import
   PropertySet& operator=(const PropertySet& source);               // the same flag copy and import
   ~PropertySet();
-  static void* operator new(size_t size);                          // "PropertySet" pool
+  static void* operator new(size_t size) noexcept;                 // "PropertySet" pool
   static void operator delete(void* block, size_t size);
   static void* operator new(size_t, void* place) { return place; }
   static void operator delete(void*, void*) {}

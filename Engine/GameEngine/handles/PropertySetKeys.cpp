@@ -21,7 +21,7 @@ bool IsPropertySetType(const MetaClassDescription* type) {
 
 // --- Life -----------------------------------------------------------------------------------
 
-void* PropertySet::operator new(size_t size) { return PooledBlock::Alloc(&gPoolPropertySet, size, "PropertySet"); }
+void* PropertySet::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolPropertySet, size, "PropertySet"); }
 
 void PropertySet::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolPropertySet, block, size); }
 

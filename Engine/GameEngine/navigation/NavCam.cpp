@@ -149,7 +149,7 @@ const char* const NavCam::kKeyNames[NavCam::kKeyCount] = {
     "NavCam - Always Active",
 };
 
-void* NavCam::operator new(size_t size) { return PooledBlock::Alloc(&gPoolNavCam, size, "NavCam"); }
+void* NavCam::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolNavCam, size, "NavCam"); }
 void NavCam::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolNavCam, block, size); }
 
 NavCam::NavCam() {

@@ -98,7 +98,7 @@ class NavCam : public Animation, public ObjOwner, public ListNode<NavCam, 0> {
   NavCam& operator=(const NavCam&) = delete;
   ~NavCam() override;                              // unbinds and leaves the list
 
-  static void* operator new(size_t size);          // "NavCam" pool
+  static void* operator new(size_t size) noexcept; // "NavCam" pool
   static void operator delete(void* block, size_t size);
 
   MetaClassDescription* GetTypeDescription() override;

@@ -79,7 +79,7 @@ T ReadKey(PropertySet* set, const Symbol& key, const T& fallback) {
 
 static_assert(sizeof(Agent) <= kPoolBlockSize_Agent, "an agent fits one pool block");
 
-void* Agent::operator new(size_t size) { return PooledBlock::Alloc(&gPoolAgent, size, "Agent"); }
+void* Agent::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolAgent, size, "Agent"); }
 void Agent::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolAgent, block, size); }
 
 Agent::Agent() {

@@ -111,7 +111,7 @@ class Agent : public WeakPointerID, public ListNode<Agent, 0>, public ListNode<A
   bool IsPending() const;                                      // on the pending list
   bool IsBeingDestroyed() const { return mbDestroying; }
 
-  static void* operator new(size_t size);                      // "Agent" pool
+  static void* operator new(size_t size) noexcept;             // "Agent" pool
   static void operator delete(void* block, size_t size);
 
   // Meta-operations of the description.

@@ -28,7 +28,7 @@ void List<WeakPtr<Camera>>::AddElement(int32_t index, const void*, const void* v
 CameraLayer::CameraLayer(Scene* scene, const String& name, int32_t number)
     : mpScene(scene), mName(name), mNumber(number) {}
 
-void* CameraLayer::operator new(size_t size) { return PooledBlock::Alloc(&gPoolCameraLayer, size, "CameraLayer"); }
+void* CameraLayer::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolCameraLayer, size, "CameraLayer"); }
 void CameraLayer::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolCameraLayer, block, size); }
 
 Camera* CameraLayer::GetTopCamera() {

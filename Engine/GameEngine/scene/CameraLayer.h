@@ -45,7 +45,7 @@ class CameraLayer : public ListNode<CameraLayer, 0> {
   CameraLayer(const CameraLayer&) = delete;
   CameraLayer& operator=(const CameraLayer&) = delete;
 
-  static void* operator new(size_t size);                   // "CameraLayer" pool
+  static void* operator new(size_t size) noexcept;          // "CameraLayer" pool
   static void operator delete(void* block, size_t size);
 
   Camera* GetTopCamera();                                   // drops dead entries met at the front

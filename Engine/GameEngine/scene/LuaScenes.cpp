@@ -253,8 +253,18 @@ int SceneGetReferencedScene(lua_State* L) {
   }
   Scene* referenced = scene->mReferencedScenes[index].Get();
   if (!referenced) return 0;
-  Ptr<ScriptObject> wrapper = ScriptManager::RetrieveScriptObject(referenced, GetTypeDescription<Scene>());
-  if (wrapper) wrapper->PushTable(L);
+  // The table wraps the scene itself, which the referencing scene alone keeps
+  // locked: a flush frees that one, then this one. So the table locks its
+  // scene while Lua holds it, and Lua's collector owns the record (a new
+  // table each call) so that the lock goes with the table.
+  const Handle<Scene> handle = referenced->GetHandle();
+  HandleObjectInfo* info = handle.GetHandleObjectInfo();
+  Ptr<ScriptObject> wrapper = info ? ScriptObject::Create(referenced, GetTypeDescription<Scene>()) : nullptr;
+  if (!wrapper) return 0;
+  wrapper->mhOwnerLock.SetHandleObjectInfo(info);
+  info->ModifyLockCount(1);
+  wrapper->PushTable(L, true);
+  wrapper->TransferToCollector(L, true);
   return lua_gettop(L);
 }
 SCRIPT_FUNCTION(gScenes, "SceneGetReferencedScene", SceneGetReferencedScene);
@@ -497,7 +507,12 @@ Scene* GetSceneFromScriptArg(lua_State* L, int index) {
     handle.SetHandleObjectInfo(info);
     return handle.Get();
   }
-  if (record->mpDescription == GetTypeDescription<Scene>()) return static_cast<Scene*>(record->mpObject);
+  if (record->mpDescription == GetTypeDescription<Scene>()) {
+    // Only a table that holds its scene's lock (SceneGetReferencedScene) is
+    // sure its scene is still there.
+    const HandleObjectInfo* held = record->mhOwnerLock.GetHandleObjectInfo();
+    return held && held->mpObject == record->mpObject ? static_cast<Scene*>(record->mpObject) : nullptr;
+  }
   if (record->mpDescription == GetTypeDescription<Agent>()) return static_cast<Agent*>(record->mpObject)->GetScene();
   return nullptr;
 }

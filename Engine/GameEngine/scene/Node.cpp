@@ -24,7 +24,7 @@ Ptr<Node> Node::CreateNode() {
 
 static_assert(sizeof(Node) <= kPoolBlockSize_Node, "a node fits one pool block");
 
-void* Node::operator new(size_t size) { return PooledBlock::Alloc(&gPoolNode, size, "Node"); }
+void* Node::operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolNode, size, "Node"); }
 void Node::operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolNode, block, size); }
 
 void PtrRefCountHook(Node* node, int delta) {

@@ -54,7 +54,7 @@ class Node : public ObjOwner {
   static Ptr<Node> CreateNode();                            // pooled, count 1 in the answer; null without memory
   Node() = default;                                         // identity, no name, no links
   ~Node() override;                                         // detaches, frees children and listeners, then DestroyAll
-  static void* operator new(size_t size);                   // "Node" pool
+  static void* operator new(size_t size) noexcept;          // "Node" pool
   static void operator delete(void* block, size_t size);
 
   const Transform& GetGlobalTransform();                    // recomputed first when stale

@@ -51,7 +51,7 @@ class SceneKeyBinding : public FunctionBase {
     member = v;
     if (mKind == eDirty || mKind == eProbeDirty) mpScene->SetRenderDirty(mDirty);
   }
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
+  static void* operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
  private:
@@ -78,7 +78,7 @@ class SceneLevelBinding : public FunctionBase {
     const float v = FunctionDetail::ReadArgument<float>(value);
     if (v >= 0.0f) gSceneAudio.*mpLevel = v;
   }
-  static void* operator new(size_t size) { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
+  static void* operator new(size_t size) noexcept { return PooledBlock::Alloc(&gPoolFunctionBase, size, "MethodOptimizedImpl"); }
   static void operator delete(void* block, size_t size) { PooledBlock::Free(&gPoolFunctionBase, block, size); }
 
  private:

@@ -65,6 +65,37 @@ ContainerInterface* ContainerArg(lua_State* L, int index) {
   return ScriptContainers::ContainerOf(record.get());
 }
 
+// What a table over one of the container's elements holds: the lock that
+// the container's table holds on the set owning the container, or the
+// container resource itself; empty when there is neither.
+HandleBase ElementOwner(const ScriptObject* record) {
+  HandleBase owner;
+  if (!record || !record->mpObject) return owner;
+  if (record->mpDescription == GetTypeDescription<HandleObjectInfo>())
+    owner.SetHandleObjectInfo(static_cast<HandleObjectInfo*>(record->mpObject));
+  else
+    owner = record->mhOwnerLock;
+  return owner;
+}
+
+// Pushes an element or a key of a container. A table over one of plain
+// described type wraps it where it lies, in the container's storage: such a
+// table holds the owner's lock, so that a flush cannot free the storage
+// under it, and belongs to Lua's collector, so that the lock goes with the
+// table. (An edit that moves or removes the element is not seen.)
+void PushContainerValue(lua_State* L, const HandleBase& owner, void* value, MetaClassDescription* type) {
+  Ptr<ScriptObject> pushed;
+  PushValueToScript(pushed, L, value, value ? type : nullptr);
+  HandleObjectInfo* lock = owner.GetHandleObjectInfo();
+  if (!lock || !pushed || pushed->mpObject != value || pushed->mpDescription != type) return;
+  if (pushed->mhOwnerLock.GetHandleObjectInfo() != lock) {
+    if (HandleObjectInfo* previous = pushed->mhOwnerLock.GetHandleObjectInfo()) previous->ModifyLockCount(-1);
+    pushed->mhOwnerLock.SetHandleObjectInfo(lock);
+    lock->ModifyLockCount(1);
+  }
+  pushed->TransferToCollector(L, true);
+}
+
 int luaContainerGetNumElements(lua_State* L) {
   ContainerInterface* c = ContainerArg(L, 1);
   lua_settop(L, 0);
@@ -73,13 +104,14 @@ int luaContainerGetNumElements(lua_State* L) {
 }
 
 int luaContainerGetElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
+  Ptr<ScriptObject> record;
+  GetScriptObjectFromScriptArg(record, L, 1);
+  ContainerInterface* c = ScriptContainers::ContainerOf(record.get());
   const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   if (c && i < 0 && lua_type(L, 2) != LUA_TSTRING) ScriptManager::ReportScriptError();
   lua_settop(L, 0);
   void* element = i >= 0 ? c->GetElement(i) : nullptr;
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+  PushContainerValue(L, ElementOwner(record.get()), element, element ? c->GetElementDescription() : nullptr);
   return 1;
 }
 
@@ -107,14 +139,15 @@ int luaContainerInsertElement(lua_State* L) {
 }
 
 // An optional third argument names the property set that owns the
-// container; it is marked as modified for save games.
+// container; it is marked as modified for save games. The owner is taken
+// first: its load may sweep the cache, and with it the container.
 int luaContainerRemoveElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
-  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   if (lua_gettop(L) == 3) {
     const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 3);
     MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
   }
+  ContainerInterface* c = ContainerArg(L, 1);
+  const int32_t i = c ? ElementIndex(L, c, 2) : -1;
   lua_settop(L, 0);
   if (i >= 0)
     c->RemoveElement(i);
@@ -124,13 +157,13 @@ int luaContainerRemoveElement(lua_State* L) {
 }
 
 // An optional fourth argument names the property set that owns the
-// container, marked as ContainerRemoveElement marks it.
+// container, marked (and taken first) as ContainerRemoveElement does.
 int luaContainerSetElement(lua_State* L) {
-  ContainerInterface* c = ContainerArg(L, 1);
   if (lua_gettop(L) == 4) {
     const Handle<PropertySet> owner = GetHandleFromScriptArg<PropertySet>(L, 4);
     MarkModifiedForSaveGames(owner.GetHandleObjectPointer());
   }
+  ContainerInterface* c = ContainerArg(L, 1);
   if (c && lua_type(L, 2) == LUA_TSTRING && c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
@@ -155,31 +188,37 @@ ContainerInterface* MetaContainer(lua_State* L) {
   return record ? static_cast<ContainerInterface*>(record->mpObject) : nullptr;
 }
 
+// Pushes an element of the container of the table at index 1.
 void PushElement(lua_State* L, ContainerInterface* c, void* element) {
-  Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, element, element ? c->GetElementDescription() : nullptr);
+  PushContainerValue(L, ElementOwner(MetaRecord(L)), element, element ? c->GetElementDescription() : nullptr);
 }
 
 int ContainerSize(lua_State* L) {
   ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
-  lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  if (c)
+    lua_pushnumber(L, static_cast<float>(c->GetNumElements()));
+  else
+    lua_pushnil(L);
   return 1;
 }
 
 int ContainerInsert(lua_State* L) {
   ContainerInterface* c = MetaContainer(L);
-  if (!c) return 0;
+  if (!c) {
+    lua_pushnil(L);
+    return 1;
+  }
   const int32_t before = c->GetNumElements();
   if (c->IsKeyed())
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 3, 2);
   else
     ScriptContainers::SetContainerElementFromScriptArg(L, 1, 0, 2, 0);
   // The insertion may load a resource, and a load may sweep the cache: the
-  // container is read again, and nothing is answered once it has gone.
-  if (c != MetaContainer(L)) return 0;
-  if (c->GetNumElements() <= before) return 0;
-  PushElement(L, c, c->GetElement(before));
+  // container is read again, and nil is answered once it has gone.
+  if (c != MetaContainer(L) || c->GetNumElements() <= before)
+    lua_pushnil(L);
+  else
+    PushElement(L, c, c->GetElement(before));
   return 1;
 }
 
@@ -269,10 +308,15 @@ int IteratorStep(lua_State* L) {
   walk->mChangeCount = c->GetChangeCount();
   int results = 1;
   if (c->IsKeyed()) {
-    Ptr<ScriptObject> pushed;
     void* key = c->IteratorGetKey(it);
-    PushValueToScript(pushed, L, key, key ? c->GetKeyDescription() : nullptr);
+    PushContainerValue(L, ElementOwner(MetaRecord(L)), key, key ? c->GetKeyDescription() : nullptr);
     results = 2;
+    // A handle key loads its object, and the load may sweep the container.
+    if (c != MetaContainer(L)) {
+      walk->mNextElement = 0;
+      lua_pushnil(L);
+      return results;
+    }
   }
   PushElement(L, c, c->IteratorGetElement(it));
   // Pushing may have run engine code (a handle element loads its object);

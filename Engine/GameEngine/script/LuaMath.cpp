@@ -259,18 +259,15 @@ int luaMathRotateAroundAxis(lua_State* L) {
   return PushVector(L, Quaternion::RotateVector(v, q));
 }
 
-// The geometry library's distance (PointLineDistance: squared lengths in
-// float, their quotient and root in extended precision), so both give the
-// same answer, except for a line through two equal points: the library
-// answers the distance to that point, a script gets not-a-number (0 / 0),
-// as this function has always answered.
+// |(a - p) x (b - a)| / |b - a| in plain float arithmetic, which is not the
+// geometry library's PointLineDistance (extended-precision quotient, and the
+// distance to the point for a = b): a script gets this formula's own
+// rounding, and not-a-number (0 / 0) for a line through two equal points.
 int luaMathPointLineDistance(lua_State* L) {
   const Vector3 p = VectorArg(L, 1);
   const Vector3 a = VectorArg(L, 2);
   const Vector3 b = VectorArg(L, 3);
-  const long double num = Cross(a - p, b - a).LengthSquared();
-  const long double den = (b - a).LengthSquared();
-  return PushNumber(L, static_cast<float>(std::sqrt(num / den)));
+  return PushNumber(L, Cross(a - p, b - a).Length() / (b - a).Length());
 }
 
 int luaMathRayPlaneIntersect(lua_State* L) {

@@ -106,7 +106,8 @@ void MakeKeyCallback(LUAPropertyKeyCallback& callback, lua_State* L, PropertySet
 // Registers a new callback unless an equal one is; answers whether it did
 // (otherwise the callback is deleted).
 bool RegisterKeyCallback(lua_State* L, PropertySet* set, const Symbol& key, int functionIndex) {
-  LUAPropertyKeyCallback* callback = new LUAPropertyKeyCallback;
+  LUAPropertyKeyCallback* callback = new LUAPropertyKeyCallback;  // null when the pool has none
+  if (!callback) return false;
   MakeKeyCallback(*callback, L, set, key, functionIndex);
   callback->mpValueDescription = set->GetKeyMetaClassDescription(key);
   if (set->HasKeyCallback(key, callback)) {

@@ -1,5 +1,6 @@
 #include "script/LuaPropertyKeyCallback.h"
 
+#include "handles/HandleObjectInfo.h"
 #include "handles/PropertySet.h"
 #include "meta/CoreTypeDescriptions.h"
 #include "script/Lua.h"
@@ -28,14 +29,22 @@ bool LUAPropertyKeyCallback::Equals(const FunctionBase& other) const {
   return LUAFunction::Equals(other);
 }
 
+// The set is walking its callbacks while this runs, and nothing else may
+// hold it (a child told of a parent's change): the push may load, and the
+// Lua function may flush the cache, so the set is locked until the call
+// returns. Only locals are used after the call: it may delete this callback.
 void LUAPropertyKeyCallback::Call(const void*, MetaClassDescription*) {
   lua_State* L = ScriptManager::GetLuaState();
   if (mRef == -1 || !L || !lua_checkstack(L, 4)) return;
+  const Handle<PropertySet> held = mpPropertySet ? mpPropertySet->GetHandleToSelf() : Handle<PropertySet>();
+  HandleObjectInfo* const lock = held.GetHandleObjectInfo();
+  if (lock) lock->ModifyLockCount(1);
   lua_rawgeti(L, LUA_REGISTRYINDEX, mRef);
   const int index = lua_gettop(L);
   PushSymbolToScript(L, mKey);
   PushPropertyValue(L, mpPropertySet, mKey, true);
   ScriptManager::CallFunction(L, index);
+  if (lock) lock->ModifyLockCount(-1);
 }
 
 void LUAPropertyKeyCallback::Release() {

@@ -38,7 +38,7 @@ class LUAPropertyKeyCallback : public LUAFunction, public ListNode<LUAPropertyKe
   static void DetachFromPropertySet(PropertySet* set);     // every callback of the set forgets it
   static int32_t GetAttachedCount();                       // callbacks on the list
 
-  static void* operator new(size_t size) {
+  static void* operator new(size_t size) noexcept {
     return PooledBlock::Alloc(&gPoolLUAPropertyKeyCallback, size, "LUAPropertyKeyCallback");
   }
   static void operator delete(void* block, size_t size) {

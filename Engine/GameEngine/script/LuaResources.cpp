@@ -9,7 +9,6 @@
 // allows it). A resource's script table is the table of the script object
 // of its HandleObjectInfo.
 #include "core/Blowfish.h"
-#include "core/ScopedCriticalSection.h"
 #include "handles/FrameCounters.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/ObjectCacheManager.h"
@@ -331,16 +330,16 @@ int luaIgnoreText(lua_State* L) {
 // --- Listing ------------------------------------------------------------------------------------
 
 // Every name of the resource system that matches argument 1, as texts or
-// as Symbols, collected under the resource-system lock.
+// as Symbols. Not under the resource-system lock for the whole walk: the
+// walk may reach a bundle through the handle table, whose bucket locks are
+// never taken under that lock (a load worker holding one may be waiting for
+// it). The collector takes the master under the lock and walks without it.
 template <class Key, bool (*Collect)(Set<Key>&, const String&)>
 int ListAllNames(lua_State* L) {
   const String mask = Text(L, 1);
   lua_settop(L, 0);
   Set<Key> names;
-  {
-    ScopedCriticalSection lock(ResourceLogicalLocation::GetSystemLock());
-    Collect(names, mask);
-  }
+  Collect(names, mask);
   return PushNameTable(L, names);
 }
 

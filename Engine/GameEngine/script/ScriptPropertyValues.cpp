@@ -150,9 +150,10 @@ void PushValueToScript(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaCl
   if (type->mFlags & eMetaClassFlag_EnumWrapper)
     return lua_pushnumber(L, static_cast<float>(*static_cast<int32_t*>(value)));
   if (type->mFlags & eMetaClassFlag_Handle) {
-    const HandleBase& handle = *static_cast<HandleBase*>(value);
-    HandleObjectInfo* info = handle.GetHandleObjectInfo();
-    if (!info || !handle.IsLoaded()) return lua_pushnil(L);
+    // The load may sweep whatever holds the value (a key, a container
+    // element): only a copy is used from here on.
+    const HandleBase handle(*static_cast<HandleBase*>(value));
+    if (!handle.GetHandleObjectInfo() || !handle.IsLoaded()) return lua_pushnil(L);
     out = ScriptManager::GetScriptObjectForHandle(handle);
     out->PushTable(L);
     return;
@@ -174,11 +175,15 @@ void PushPropertyValue(lua_State* L, PropertySet* set, const Symbol& key, bool r
     }
     return lua_pushnil(L);
   }
+  void* const value = info->mValue.GetValuePtr();
   Ptr<ScriptObject> pushed;
-  PushValueToScript(pushed, L, info->mValue.GetValuePtr(), type);
-  // A table over the value itself (a value of a plain described type) lets
-  // go of it when the key's value is released.
-  if (pushed && pushed->mpObject == info->mValue.GetValuePtr() && pushed->mpDescription == type) pushed->MarkBorrowed();
+  PushValueToScript(pushed, L, value, type);
+  // Pushing a handle (or a value holding one) may load its target, and the
+  // load may sweep the set: the key is read again only where the push loads
+  // nothing (a container, a value of a plain described type).
+  // A table over the value itself lets go of it when the key's value is
+  // released.
+  if (pushed && pushed->mpObject == value && pushed->mpDescription == type) pushed->MarkBorrowed();
   if ((type->mFlags & eMetaClassFlag_Container) && pushed && holder) {
     // Edits through the wrapper land in the set that owns the key.
     info->mFlags |= PropertySet::KeyInfo::eKeyFlag_ScriptReference;

@@ -1234,6 +1234,27 @@ TEST_F(SceneScriptTest, TheSceneFunctionsAreRegisteredInTheirOrder) {
   EXPECT_EQ(ScriptFunctionGroups::gScenes.GetTableName(), nullptr);
 }
 
+// The table of a referenced scene keeps that scene in memory while a script
+// holds it: flushing the cache frees the referencing scene (loaded by name,
+// never opened), and with it the only other lock on the referenced one. Once
+// Lua collects the table the scene may go.
+TEST_F(SceneScriptTest, AReferencedScenesTableKeepsItsSceneWhileHeld) {
+  const auto inMemory = [](const char* name) {
+    const HandleBase found = ObjectCacheManager::Get()->FindHandleObjectInfo(ResourceAddress(name));
+    return found.GetHandleObjectInfo() && found.GetHandleObjectInfo()->mpObject;
+  };
+  Run("SceneAddReference('village', 'yard') ref = SceneGetReferencedScene('village', 0) SceneHide(ref, true)");
+  ASSERT_EQ(Eval("SceneIsHidden(ref)"), "true");
+  Run("UnloadAll() UnloadAll()");
+  EXPECT_FALSE(inMemory("village.scene"));
+  EXPECT_TRUE(inMemory("yard.scene"));
+  EXPECT_EQ(Eval("SceneIsHidden(ref)"), "true");
+  EXPECT_EQ(Eval("#SceneGetAgentNames(ref)"), "1");
+  EXPECT_EQ(Eval("SceneGetReferencedScene('village', 1)"), "nil");
+  Run("ref = nil collectgarbage() collectgarbage() UnloadAll()");
+  EXPECT_FALSE(inMemory("yard.scene"));
+}
+
 TEST_F(SceneScriptTest, ScenePropNamesAreTheRecordsParentNames) {
   Run("SceneOpen('village', nil)");
   Scene::UpdateScenes();

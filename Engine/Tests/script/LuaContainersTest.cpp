@@ -112,6 +112,8 @@ TEST_F(LuaContainersTest, ContainerTablesIndexAndIterate) {
       {"(function() local s = '' for k, v in map:iterator() do s = s .. k .. v end return s end)()", "k7size9"},
       {"(function() arr[0] = 5 return arr[0] end)()", "1"},
       {"tostring(arr)", "\"R7 Object\""},
+      // A key replaced does not grow the count: the answer is nil, not nothing.
+      {"select('#', map:insert('k', 8)) .. tostring(map:insert('k', 8)) .. map.k", "1nil8"},
   };
   for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
   // An iterator abandoned early frees its record when collected.

@@ -192,9 +192,9 @@ TEST_F(LuaGeneralFunctionsTest, QuaternionsAndGeometry) {
       {"rounded(MathRotateAroundAxis(Vector(1, 0, 0), Vector(0, 2, 0), 90))",
        "-0.60000002384186,0,-0.80000001192093"},  // the axis's length counts: 126.87 degrees
       {"MathPointLineDistance(Vector(0, 2, 0), Vector(-1, 0, 0), Vector(1, 0, 0))", "2"},
-      // The geometry library's rounding (one step above the plain float
-      // quotient here), and not-a-number for a line through one point.
-      {"MathPointLineDistance(Vector(0, 1, 0), Vector(0, 0, 0), Vector(1, 1, 2))", "0.9128709435463"},
+      // Plain float rounding (one step below the geometry library's answer
+      // here), and not-a-number for a line through one point.
+      {"MathPointLineDistance(Vector(0, 1, 0), Vector(0, 0, 0), Vector(1, 1, 2))", "0.91287088394165"},
       {"(function() local d = MathPointLineDistance(Vector(1, 2, 3), Vector(1, 1, 1), Vector(1, 1, 1)) "
        "return d ~= d end)()", "true"},
       {"tostring(MathRayPlaneIntersect(Vector(0, 5, 0), Vector(0, -1, 0), Vector(0, 1, 0), Vector(0, 1, 0)))",

@@ -12,9 +12,11 @@
 #include "containers/List.h"
 #include "containers/Map.h"
 #include "handles/FrameCounters.h"
+#include "handles/FunctionBase.h"
 #include "handles/HandleDescriptions.h"
 #include "handles/PropertySet.h"
 #include "meta/IntrinsicTypes.h"
+#include "meta/MetaResource.h"
 #include "platform/base/Console.h"
 #include "meta/ContainerInterfaceDescription.h"
 #include "script/LuaPropertyKeyCallback.h"
@@ -264,6 +266,33 @@ TEST_F(LuaPropertiesTest, KeyCallbacksSeeTheKeyAndTheVisibleValue) {
   RunRows({{"PropertyRemoveMultiKeyCallback('a', nil, OnChange)", "nil", false}});
   EXPECT_EQ(LUAPropertyKeyCallback::GetAttachedCount(), 0);
   EXPECT_FALSE(mA->HasKeyCallback(Symbol("gk"), nullptr));
+
+  // Out of callback records: nothing is registered.
+  PooledBlock::FailNextAllocations(&gPoolLUAPropertyKeyCallback, 1);
+  RunRows({{"PropertyAddKeyCallback('a', 'pk', OnChange)", "nil", false},
+           {"PropertyHasKeyCallback('a', 'pk')", "false", false}});
+  EXPECT_EQ(LUAPropertyKeyCallback::GetAttachedCount(), 0);
+}
+
+// A Lua key callback that flushes the cache runs while its set walks its
+// callbacks: the set, which nothing else holds (a child of a changed
+// parent), stays until the callback returns, and goes at the next flush.
+TEST_F(LuaPropertiesTest, AKeyCallbackThatFlushesKeepsItsSetUntilItReturns) {
+  const HandleBase a = Find("a.prop");  // keeps the record, not the set
+  HandleObjectInfo* record = a.GetHandleObjectInfo();
+  record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+  record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+  Do("calls = 0 PropertyAddKeyCallback('a', 'pk', function() calls = calls + 1 UnloadAll() end) "
+     "PropertyAddKeyCallback('a', 'pk', function() calls = calls + 1 end)");
+  const float changed = 0.25f;
+  mP->SetKeyValue(Symbol("pk"), &changed, true);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_EQ(Eval("calls"), "2");
+  ASSERT_NE(record->mpObject, nullptr);
+  EXPECT_EQ(record->GetLockCount(), 0);
+  mA = nullptr;
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, nullptr);
 }
 
 TEST_F(LuaPropertiesTest, KeyCallbacksHoldNoRegistryReferencesOnceGone) {
@@ -344,6 +373,7 @@ TEST_F(LuaPropertiesTest, ContainerTablesTurnInertWhenTheirValueGoes) {
     } reads[] = {
         {"ContainerGetNumElements(l) .. ContainerGetNumElements(m)", "00"},
         {"tostring((l:size())) .. tostring((m:size()))", "nilnil"},
+        {"select('#', l:size()) .. select('#', m:insert('k', 'w')) .. select('#', l:insert('w'))", "111"},
         {"tostring(l[0]) .. tostring(m.k) .. tostring(ContainerGetElement(l, 0))", "nilnilnil"},
         {"ContainerGetElementName(m, 0)", ""},
         {"tostring((step())) .. tostring((mstep()))", "nilnil"},
@@ -392,6 +422,123 @@ TEST_F(LuaPropertiesTest, FlushesLeaveContainerTablesSafe) {
   EXPECT_FALSE(loaded());
   EXPECT_EQ(Eval("ContainerGetNumElements(inner) .. tostring(inner.k)"), "0nil");
   Do("inner = nil collectgarbage()");
+}
+
+}  // namespace
+
+namespace {
+
+// Every load made while one of these lives first runs the sweep given, once:
+// what the cache's low-memory pass may do at the start of any load. The
+// loads reach it through the keep-responsive callbacks, at full rate.
+class SweepAtNextLoad {
+ public:
+  explicit SweepAtNextLoad(std::function<void()> sweep) {
+    sSweep = std::move(sweep);
+    ObjectCacheManager::SetResponsivenessClock([] { return int64_t{1000000000000}; });
+    ObjectCacheManager::SetKeepResponsiveEnabled(true);
+    ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(
+        new FunctionImpl<void (*)(int32_t)>(&SweepAtNextLoad::Run));
+    std::function<void()> armed = std::move(sSweep);
+    ObjectCacheManager::KeepResponsiveDuringLoad(true);  // from now on every load runs the callbacks
+    sSweep = std::move(armed);
+  }
+  ~SweepAtNextLoad() {
+    ObjectCacheManager::SetKeepResponsiveEnabled(false);
+    ObjectCacheManager::SetResponsivenessClock(nullptr);
+    sSweep = nullptr;
+  }
+  static bool Swept() { return !sSweep; }
+
+ private:
+  static void Run(int32_t) {
+    std::function<void()> sweep = std::move(sSweep);
+    sSweep = nullptr;
+    if (sweep) sweep();
+  }
+  static inline std::function<void()> sSweep;
+};
+
+// A table over a container element holds no lock on the set that owns it. A
+// script function that loads something (the optional owner argument, a
+// handle element's target) may see that set swept away by the load: it must
+// not go on with the container or the element it read before.
+TEST_F(LuaPropertiesTest, ALoadThatSweepsTheOwnerLeavesElementTablesSafe) {
+  const struct {
+    const char* mpCall;
+    const char* mpResult;
+  } calls[] = {
+      {"tostring((ContainerRemoveElement(inner, 0, 'nowhere1.prop')))", "nil"},
+      {"tostring((ContainerSetElement(inner, 'k', 'w', 'nowhere2.prop')))", "nil"},
+      {"SetIs(handles[0], 'target')", "true"},
+  };
+  // The handle element's target loads from the script folder.
+  {
+    PropertySet target;
+    mLocation->CreateResource(String("target.prop"), eResourceAccess_Write);
+    SaveRequest request;
+    request.mName = Symbol("target.prop");
+    request.mpLocation = mLocation;
+    ASSERT_EQ(Meta::SaveToResource(&target, GetTypeDescription<PropertySet>(), nullptr, &request), 1);
+  }
+  int32_t n = 0;
+  for (const auto& call : calls) {
+    const std::string name = "nest" + std::to_string(++n);
+    PropertySet* set = AddSet(name.c_str());
+    Map<String, String> inner;
+    inner[String("k")] = String("v");
+    List<Map<String, String>> nest;
+    nest.push_back(inner);
+    List<DCArray<Handle<PropertySet>>> handleNest;
+    handleNest.push_back(DCArray<Handle<PropertySet>>());
+    handleNest.front().Add(Handle<PropertySet>(ResourceAddress("target.prop")));
+    set->SetKeyValue(Symbol("Nest"), &nest, true);
+    set->SetKeyValue(Symbol("Handles"), &handleNest, true);
+    HandleObjectInfo* record = Find(name + ".prop").GetHandleObjectInfo();
+    record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+    record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+    Do(("inner = PropertyGet('" + name + "', 'Nest')[0] handles = PropertyGet('" + name +
+        "', 'Handles')[0] collectgarbage()").c_str());
+    {
+      SweepAtNextLoad sweep([record] { EXPECT_TRUE(record->Unload()); });
+      EXPECT_EQ(Eval(call.mpCall), call.mpResult) << call.mpCall;
+      EXPECT_TRUE(SweepAtNextLoad::Swept()) << call.mpCall;
+    }
+    EXPECT_EQ(record->mpObject, nullptr) << call.mpCall;
+    Do("inner = nil handles = nil collectgarbage()");
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A table over an element of a plain described type (a quaternion of an
+// array key) wraps the element where it lies: it keeps the set that owns the
+// array through a flush, and reads as the element until Lua collects it.
+TEST_F(LuaPropertiesTest, ElementTablesKeepTheirSetThroughAFlush) {
+  DCArray<Quaternion> rotations;
+  rotations.Add(Quaternion(0.0f, 0.6f, 0.0f, 0.8f));
+  mA->SetKeyValue(Symbol("Rotations"), &rotations, true);
+  mG->SetKeyValue(Symbol("Copies"), &rotations, true);
+  const HandleBase a = Find("a.prop");  // keeps the record, not the set
+  HandleObjectInfo* record = a.GetHandleObjectInfo();
+  record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
+  record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
+  mA = nullptr;
+  Do("q = ContainerGetElement(PropertyGet('a', 'Rotations'), 0) "
+     "for v in PropertyGet('a', 'Rotations'):iterator() do r = v end collectgarbage() collectgarbage()");
+  Cache().FlushAll();
+  ASSERT_NE(record->mpObject, nullptr);
+  Do("ContainerInsertElement(PropertyGet('g', 'Copies'), q) ContainerInsertElement(PropertyGet('g', 'Copies'), r)");
+  DCArray<Quaternion> copies;
+  ASSERT_TRUE(mG->GetKeyValue<DCArray<Quaternion>>(Symbol("Copies"), &copies, 1));
+  ASSERT_EQ(copies.GetSize(), 3);
+  EXPECT_EQ(copies[1].y, 0.6f);
+  EXPECT_EQ(copies[2].w, 0.8f);
+  Do("q = nil r = nil collectgarbage() collectgarbage()");
+  Cache().FlushAll();
+  EXPECT_EQ(record->mpObject, nullptr);
 }
 
 }  // namespace

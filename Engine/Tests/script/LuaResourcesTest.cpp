@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chore/Chore.h"
@@ -192,6 +193,38 @@ TEST_F(LuaResourcesTest, AddressesNamesListingsAndKnobs) {
   EXPECT_EQ(FrameCounters::GetPreloadBatchNumber(), batch + 6);
   Do("ResourceAdvancePreloadBatch('five')");
   EXPECT_EQ(FrameCounters::GetPreloadBatchNumber(), batch + 6);
+}
+
+// A location that, while it is asked for its names, sees whether another
+// thread could take the resource-system lock now (a bundle's location takes
+// handle-table bucket locks there, which a load worker may hold while it
+// waits for that lock).
+class LockWatchingLocation : public loctest::FakeLocation {
+ public:
+  LockWatchingLocation() : FakeLocation("watching", {"watched.txt"}) {}
+  bool GetResourceNames(Set<Symbol>& out, const String* mask) override {
+    bool free = false;
+    std::thread other([&free] {
+      CriticalSection& lock = ResourceLogicalLocation::GetSystemLock();
+      free = lock.TryEnter();
+      if (free) lock.Leave();
+    });
+    other.join();
+    ++mWalks;
+    if (!free) ++mWalksUnderLock;
+    return FakeLocation::GetResourceNames(out, mask);
+  }
+  int32_t mWalks = 0;
+  int32_t mWalksUnderLock = 0;
+};
+
+TEST_F(LuaResourcesTest, NameListingsAskTheLocationsWithoutTheSystemLock) {
+  auto* watching = new LockWatchingLocation();  // locations live until shutdown
+  loctest::MasterLocation()->AddChild(Symbol("watching"), 0, Ptr<ResourceLogicalLocation>(watching));
+  EXPECT_EQ(Eval("table.concat(ResourceGetNames('watched*'), ',')"), "watched.txt");
+  EXPECT_EQ(Eval("#ResourceGetSymbols('watched*')"), "1");
+  EXPECT_EQ(watching->mWalks, 2);
+  EXPECT_EQ(watching->mWalksUnderLock, 0);
 }
 
 TEST_F(LuaResourcesTest, CopiesStayInsideTheirFolders) {

@@ -134,7 +134,7 @@ D3DMesh* RenderObject_Mesh::MeshInstance::GetMesh() const { return mhD3DMesh.Get
 
 // --- Object --------------------------------------------------------------------------------------
 
-void* RenderObject_Mesh::operator new(size_t size) {
+void* RenderObject_Mesh::operator new(size_t size) noexcept {
   return PooledBlock::Alloc(&gPoolRenderObject_Mesh, size, "RenderObject_Mesh");
 }
 

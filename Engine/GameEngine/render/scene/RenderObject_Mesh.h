@@ -433,7 +433,7 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   RenderObject_Mesh(const RenderObject_Mesh&) = delete;
   RenderObject_Mesh& operator=(const RenderObject_Mesh&) = delete;
   ~RenderObject_Mesh() override;
-  static void* operator new(size_t size);                   // the "RenderObject_Mesh" pool
+  static void* operator new(size_t size) noexcept;          // the "RenderObject_Mesh" pool
   static void operator delete(void* block, size_t size);
 
   // --- The renderable module -----------------------------------------------------------------------
