@@ -10,6 +10,10 @@ void ContainerInterface::SetIteratorIndex(Iterator& it, int32_t index) {
 
 void ContainerInterface::ReleaseNothing(void*) {}
 
+void ContainerInterface::NoteWatchedDestroyed(ContainerInterface* container) noexcept {
+  if (DestroyHook hook = sDestroyHook.load(std::memory_order_relaxed)) hook(container);
+}
+
 void ContainerInterface::CreateIterator(Iterator& it) {
   SetIteratorIndex(it, 0);
   it.mDestroy = &ReleaseNothing;

@@ -4,17 +4,18 @@
 // handed over as an untyped address plus the type description of what lies
 // there.
 //
-// Ownership: holds no data, only the virtual table. Copying a container never
-// copies anything through this base. A container deleted through a
-// ContainerInterface pointer runs its own destructor (the destructor is
-// virtual) and is freed by the global operator delete (the main heap).
+// Ownership: holds only the virtual table and the watch mark below. Copying
+// a container never copies anything through this base. A container deleted
+// through a ContainerInterface pointer runs its own destructor (the
+// destructor is virtual) and is freed by the global operator delete (the main
+// heap).
 // Threads: a container is used by one thread at a time; nothing here locks.
 // Never throws; an index out of range is answered with null, an empty name or
 // no change, never by touching memory outside the container.
 //
 // Two additions serve walks that outlive a step (script iterators): the
 // change count of a container whose walk position is a node (Map, List), and
-// a hook told of every container's destruction while one is installed.
+// a hook told of the destruction of each container a script table watches.
 #pragma once
 
 #include <atomic>
@@ -37,17 +38,27 @@ public:
   ContainerInterface() = default;
   ContainerInterface(const ContainerInterface&) {}                           // copies nothing
   ContainerInterface& operator=(const ContainerInterface&) { return *this; } // copies nothing
-  // Inline: a container in a function's frame stays in registers. The hook
-  // is one relaxed load while nothing is installed.
+  // Inline and shaped so that a container in a function's frame stays in
+  // registers. Once `this` reaches a call on any path, even one never taken,
+  // the compiler treats the container as escaped for the whole function and
+  // keeps its members in memory (an element store may alias the count): a
+  // hook called with `this` made a loop of DCArray::Add half as slow again.
+  // So the test reads only the watch mark, and the slow path is handed the
+  // address the mark holds, never `this`. A container no table watches has
+  // a null mark from its construction on, and the test and call fold away.
   virtual ~ContainerInterface() {
-    if (DestroyHook hook = sDestroyHook.load(std::memory_order_relaxed)) hook(this);
+    if (mpWatchedSelf != nullptr) [[unlikely]] NoteWatchedDestroyed(mpWatchedSelf);
   }
 
-  // Told of each container as it is destroyed, on whichever thread destroys
-  // it (the container is no longer whole then: only its address is useful).
-  // One hook at a time; null uninstalls.
+  // Told of each watched container as it is destroyed, on whichever thread
+  // destroys it (the container is no longer whole then: only its address is
+  // useful). One hook at a time; null uninstalls.
   using DestroyHook = void (*)(ContainerInterface*);
   static void SetDestroyHook(DestroyHook hook) { sDestroyHook.store(hook, std::memory_order_relaxed); }
+  // Whether the destroy hook hears of this container's destruction. Set by
+  // script tables over it; a copy or an assignment never carries it over.
+  void SetWatched(bool watched) { mpWatchedSelf = watched ? this : nullptr; }
+  bool IsWatched() const { return mpWatchedSelf != nullptr; }
 
   // Virtual operations in slot order. Indexes are int32 positions.
   virtual MetaClassDescription* GetElementDescription() const = 0;  // element (Map: value) type
@@ -87,5 +98,11 @@ protected:
   static void ReleaseNothing(void* state);
 
 private:
+  static void NoteWatchedDestroyed(ContainerInterface* container) noexcept;  // out of line: tells the hook
+
   static inline std::atomic<DestroyHook> sDestroyHook{nullptr};
+  // The container's own address while a script table watches it, else null.
+  // Beyond the interface's bare virtual table: a mark kept outside the
+  // container (a table keyed by address) needs `this` in the destructor.
+  ContainerInterface* mpWatchedSelf = nullptr;
 };

@@ -76,7 +76,7 @@ private:
   T* GrowAndAppend(const T& value);
   template <class U = T>
     requires std::is_trivially_copyable_v<U>
-  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity);  // Add's growth; null when not had
+  static T* MovedToNewBlock(T* storage, int32_t size, int32_t capacity) noexcept;  // Add's growth; null when not had
   bool ReplaceBlock(int32_t capacity);
   void DestroyElements();
 };
@@ -193,7 +193,11 @@ DCArray<T>::~DCArray() {
 // block, which Add then records itself. The array's address is never handed
 // to a call here, so an array that lives in a function's frame can be kept in
 // registers for the whole loop, with no store of the count per element. The
-// value is copied first: it may lie in the block that growth frees.
+// growth path is noexcept (it answers null, never throws): a call that might
+// throw gives the caller a clean-up path that destroys the array, and the
+// compiler calls the destructor there out of line, with the array's address,
+// which pins the array to memory on every path. The value is copied first: it
+// may lie in the block that growth frees.
 template <class T>
 T* DCArray<T>::Add(const T& value) {
   const int32_t size = mSize;
@@ -240,7 +244,7 @@ T* DCArray<T>::AddDefault() {
 template <class T>
 template <class U>
   requires std::is_trivially_copyable_v<U>
-__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity) {
+__attribute__((noinline)) T* DCArray<T>::MovedToNewBlock(T* storage, int32_t size, int32_t capacity) noexcept {
   if (capacity < 1) return nullptr;
   T* block = AllocateBlock(capacity);
   if (block == nullptr) return nullptr;

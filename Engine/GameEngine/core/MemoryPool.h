@@ -273,11 +273,11 @@ extern MemoryPool gPoolBlock768;
 // empty: a set's keys and their callbacks live in the set's own storage.
 // Their block sizes are nominal.
 constexpr uint32_t kPoolBlockSize_FunctionBase = 32;
-constexpr uint32_t kPoolBlockSize_Agent = 384;
+constexpr uint32_t kPoolBlockSize_Agent = 392;
 constexpr uint32_t kPoolBlockSize_CameraLayer = 64;
 constexpr uint32_t kPoolBlockSize_AnimationMixerBase = 128;
 constexpr uint32_t kPoolBlockSize_AnimationMixerValueInfo = 72;  // four links and five words
-constexpr uint32_t kPoolBlockSize_SkeletonPoseCompoundValue = 80;
+constexpr uint32_t kPoolBlockSize_SkeletonPoseCompoundValue = 96;
 constexpr uint32_t kPoolBlockSize_HandleObjectInfo = 128;
 constexpr uint32_t kPoolBlockSize_LightInstance = 512;
 constexpr uint32_t kPoolBlockSize_LUAFunction = 48;
@@ -290,9 +290,9 @@ constexpr uint32_t kPoolBlockSize_RenderObject_Mesh = 512;
 constexpr uint32_t kPoolBlockSize_ScriptObject = 88;
 constexpr uint32_t kPoolBlockSize_ThreadData = 56;
 constexpr uint32_t kPoolBlockSize_Selectable = 256;
-constexpr uint32_t kPoolBlockSize_NavCam = 536;
+constexpr uint32_t kPoolBlockSize_NavCam = 552;
 constexpr uint32_t kPoolBlockSize_Node = 256;
-constexpr uint32_t kPoolBlockSize_LightGroup = 320;
+constexpr uint32_t kPoolBlockSize_LightGroup = 328;
 constexpr uint32_t kPoolBlockSize_R7VertexSampleDataBase = 64;
 constexpr uint32_t kPoolBlockSize_WeakPointerSlot = 16;  // two 8-byte words
 

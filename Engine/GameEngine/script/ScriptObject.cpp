@@ -64,21 +64,30 @@ bool IsContainerType(const MetaClassDescription* type) {
   return type && type == GetTypeDescription<ContainerInterface>();
 }
 
+// A container is heard of only while marked watched (containers no table
+// watches stay free of the hook's cost), so the mark goes with the last
+// record at its address. A container record's storage is the container.
 void WatchStorage(void* storage, ScriptObject* record) {
   BorrowedRecords& records = GetBorrowedRecords();
   if (records.empty()) InstallHooks(true);
   records.emplace(storage, record);
+  if (IsContainerType(record->mpDescription)) static_cast<ContainerInterface*>(storage)->SetWatched(true);
 }
 
+// The storage is still whole: a record of storage that went was dropped by
+// ForgetBorrowed and is no longer borrowed.
 void UnwatchStorage(void* storage, ScriptObject* record) {
   BorrowedRecords& records = GetBorrowedRecords();
   auto range = records.equal_range(storage);
+  bool container = false;
   for (auto it = range.first; it != range.second; ++it) {
     if (it->second == record) {
+      container = IsContainerType(record->mpDescription);
       records.erase(it);
       break;
     }
   }
+  if (container && records.count(storage) == 0) static_cast<ContainerInterface*>(storage)->SetWatched(false);
   if (records.empty()) InstallHooks(false);
 }
 

@@ -285,24 +285,39 @@ TEST(ContainerInterfaceTest, ChangeCountsFollowNodeFreeingChanges) {
   EXPECT_EQ(array.GetChangeCount(), 0u);
 }
 
-// While a destroy hook is installed it hears of every container destroyed,
-// by its address.
+// While a destroy hook is installed it hears of each watched container
+// destroyed, by its address, and of no other: not of one no longer watched,
+// nor of a copy or an assignee of a watched one (the mark is not copied).
 std::vector<const ContainerInterface*> gDestroyed;
 void NoteDestroyed(ContainerInterface* c) { gDestroyed.push_back(c); }
 
-TEST(ContainerInterfaceTest, DestroyHookHearsEachDestruction) {
+TEST(ContainerInterfaceTest, DestroyHookHearsEachWatchedDestruction) {
   gDestroyed.clear();
   ContainerInterface::SetDestroyHook(&NoteDestroyed);
-  const ContainerInterface* addresses[2] = {};
+  const ContainerInterface* addresses[3] = {};
   {
     List<int32_t> list;
     Map<int32_t, int32_t> map;
+    DCArray<int32_t> array;
+    DCArray<int32_t> unwatched;
+    DCArray<int32_t> left;
+    ContainerInterface* watched[] = {&list, &map, &array, &left};
+    for (ContainerInterface* c : watched) c->SetWatched(true);
+    left.SetWatched(false);
+    DCArray<int32_t> copy(array);
+    unwatched = array;
+    EXPECT_TRUE(array.IsWatched());
+    EXPECT_FALSE(copy.IsWatched() || unwatched.IsWatched() || left.IsWatched());
     addresses[0] = &list;
     addresses[1] = &map;
+    addresses[2] = &array;
   }
   ContainerInterface::SetDestroyHook(nullptr);
-  { DCArray<int32_t> unheard; }
-  EXPECT_EQ(gDestroyed, (std::vector<const ContainerInterface*>{addresses[1], addresses[0]}));
+  {
+    DCArray<int32_t> unheard;
+    unheard.SetWatched(true);
+  }
+  EXPECT_EQ(gDestroyed, (std::vector<const ContainerInterface*>{addresses[2], addresses[1], addresses[0]}));
 }
 
 }  // namespace

@@ -65,6 +65,21 @@ TEST_F(LuaContainersTest, ReadsByIndexAndKey) {
   for (const auto& c : cases) EXPECT_EQ(Eval(c.expression), c.result) << c.expression;
 }
 
+// A container is watched (its destruction heard of) only while a table
+// wraps it: one no table has seen is not, and closing the script state,
+// which lets go of every table, drops the marks.
+TEST_F(LuaContainersTest, ContainersAreWatchedOnlyWhileATableWrapsThem) {
+  const DCArray<float> unseen;
+  EXPECT_FALSE(unseen.IsWatched());
+  EXPECT_TRUE(mArray.IsWatched());
+  EXPECT_TRUE(mMap.IsWatched());
+  ScriptManager::Shutdown();
+  EXPECT_FALSE(mArray.IsWatched());
+  EXPECT_FALSE(mMap.IsWatched());
+  ASSERT_TRUE(ScriptManager::Initialize(false, false));
+  L = ScriptManager::GetLuaState();
+}
+
 TEST_F(LuaContainersTest, WritesStayInsideTheContainer) {
   EXPECT_FALSE(Reports("ContainerSetElement(arr, 1, '2.5')"));
   EXPECT_EQ(mArray[1], 2.5f);
