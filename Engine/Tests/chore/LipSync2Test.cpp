@@ -1,8 +1,10 @@
 // Lip sync 2: the phoneme chore built from a line's keys (curves, fits at
 // the line's end, priorities, the rest mouth), its cache under the line's
-// and table's names, the table cross-fade and the line records' lives.
+// and table's names, the table cross-fade, the line records' lives, and a
+// set-up that adds nothing to the event around it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,8 +14,10 @@
 #include "chore/ChoreInst.h"
 #include "chore/LipSync2.h"
 #include "chore/PhonemeTable.h"
+#include "gamelogic/EventLogMgr.h"
 #include "platform/base/FrameTimer.h"
 #include "platform/base/OnesTable.h"
+#include "platform/base/Thread.h"
 #include "scene/Node.h"
 #include "scene/SceneTestSupport.h"
 
@@ -235,6 +239,63 @@ TEST_F(LipSync2Test, ALinePlaysItsCachedChoreOnAFollowingController) {
   ASSERT_TRUE(again);
   EXPECT_EQ(again->GetChore(), chore);
   EXPECT_EQ(again->FindAgentInstanceByAgent(mGuard.get())->GetChoreAgent()->mAgentName, String("default"));
+}
+
+// The keys of every event that reached the logs, in the order they ended.
+class KeyRecordingLog : public EventLog {
+ public:
+  int32_t OnEventEnd(EventLoggerEvent& e) override {
+    std::vector<Symbol>& keys = mEnded.emplace_back();
+    for (EventKey* k = e.mpFirstKey; k; k = k->mpNext) keys.push_back(k->mKey);
+    return 1;
+  }
+  static bool Holds(const std::vector<Symbol>& keys, const char* key) {
+    return std::find(keys.begin(), keys.end(), Symbol(key)) != keys.end();
+  }
+  // The keys of the event that held `key`, or null.
+  const std::vector<Symbol>* EventWith(const char* key) const {
+    for (const std::vector<Symbol>& keys : mEnded)
+      if (Holds(keys, key)) return &keys;
+    return nullptr;
+  }
+  std::vector<std::vector<Symbol>> mEnded;
+};
+
+// Building and starting a line's phoneme chore records nothing into the
+// event the line starts in, though making a chore instance records "Create
+// Chore" into the current event anywhere else.
+TEST_F(LipSync2Test, StartingALinesChoreAddsNothingToTheSurroundingEvent) {
+  if (!Thread::GetThreadLocalData()) Thread::InitializeThreadData();
+  EventLogMgr::Destroy();
+  EventLogMgr::Create();
+  {
+    KeyRecordingLog log;
+    Handle<Animation> line = MakeLine("event.anm", {{1.0f, PhonemeKey(Symbol("AA"), 0.1f, 0.2f, 0.1f, 1)}});
+    Ptr<PC> controller = LineController();
+    EventLogMgr::BeginEvent(__FILE__, __LINE__);
+    EventLogMgr::AddEventDatumInt(Symbol("before"), 1, 10, 0);
+    mModule->PlayLine(line, controller);
+    EventLogMgr::AddEventDatumInt(Symbol("after"), 1, 10, 0);
+    EventLogMgr::EndEvent();
+    LipSync2::PhonemeAnimationData* data = mModule->FindLine(controller.get());
+    ASSERT_TRUE(data);
+    EXPECT_EQ(data->mTableControllers.size(), 1u) << "the phoneme chore plays";
+
+    EventLogMgr::BeginEvent(__FILE__, __LINE__);
+    EventLogMgr::AddEventDatumInt(Symbol("control"), 1, 10, 0);
+    Chore plain;
+    EXPECT_EQ(plain.CreateInstance(0, nullptr, nullptr), nullptr);
+    EventLogMgr::EndEvent();
+
+    const std::vector<Symbol>* around = log.EventWith("before");
+    ASSERT_NE(around, nullptr);
+    EXPECT_TRUE(KeyRecordingLog::Holds(*around, "after")) << "the event takes data again after the set-up";
+    EXPECT_FALSE(KeyRecordingLog::Holds(*around, "Create Chore"));
+    const std::vector<Symbol>* control = log.EventWith("control");
+    ASSERT_NE(control, nullptr);
+    EXPECT_TRUE(KeyRecordingLog::Holds(*control, "Create Chore")) << "the key is recorded outside lip sync";
+  }
+  EventLogMgr::Destroy();
 }
 
 TEST_F(LipSync2Test, AnEndedRecordIsNeverTakenForANewLine) {

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "LegacyElemTestSupport.h"
+#include "animation/playback/PlaybackController.h"
+#include "chore/ChoreInst.h"
 #include "dialog/legacy/DialogBranchInstance.h"
 #include "dialog/legacy/DialogDialogInstance.h"
 #include "dialog/legacy/DialogItemInstance.h"
@@ -323,6 +325,34 @@ TEST_F(LegacyElementInstanceTest, NestedBackgroundChoresPushOnlyWithBehaviorBit4
       dialog.Finish();  // every request popped: the chore stops
       EXPECT_FALSE(run->HasBGChore(name));
     }
+  }
+}
+
+// A background chore stopped in the frame it started in ends at once, its
+// instance with it: a fading one fades out from nothing, which ends it
+// without a kill.
+TEST_F(LegacyElementInstanceTest, ABackgroundChoreStoppedInItsFirstFrameEndsWhole) {
+  for (bool fades : {false, true}) {
+    SCOPED_TRACE(fades ? "fading" : "plain");
+    const char* name = fades ? "fading.chore" : "plain.chore";
+    const Handle<Chore> chore = AddChore(name);
+    if (fades) chore.Get()->mFlags.mFlags |= Chore::eFlag_BackgroundFade;
+    DialogInstance* run = Running();
+    const int32_t before = ChoreInst::GetList().GetCount();
+    run->PlayBGChore(Symbol(name), 5);
+    ASSERT_TRUE(run->HasBGChore(Symbol(name)));
+    const Ptr<PlaybackController> controller = run->mBGChores[Symbol(name)].mChorePBC;
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(controller->HasFlag(PlaybackController::eFadingIn), fades);
+    ChoreInst* inst = controller->GetObjData<ChoreInst>(Symbol());
+    ASSERT_NE(inst, nullptr);
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), before + 1);
+    run->StopBGChore(Symbol(name));
+    EXPECT_FALSE(run->HasBGChore(Symbol(name)));
+    EXPECT_TRUE(controller->HasFlag(PlaybackController::eFinished));
+    EXPECT_FALSE(controller->HasFlag(PlaybackController::ePlaying));
+    EXPECT_EQ(inst->GetController(), nullptr) << "the instance saw its controller end";
+    EXPECT_EQ(ChoreInst::GetList().GetCount(), before);
   }
 }
 

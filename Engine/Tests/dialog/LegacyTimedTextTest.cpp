@@ -1,6 +1,7 @@
 // Timed text and the dialog choice and text interface: line durations from
 // the text's bytes or the voice, the voice request, the sequence marks of
-// the first and last text lines, stopping, the generated-chore mode, and the
+// the first and last text lines, stopping, the generated-chore mode (and
+// its stop, which ends the chore whole), and the
 // interface's callback registration and timed-text bookkeeping.
 #include <gtest/gtest.h>
 
@@ -11,6 +12,7 @@
 #include "LegacyRunTestSupport.h"
 #include "animation/playback/PlaybackController.h"
 #include "chore/Chore.h"
+#include "chore/ChoreInst.h"
 #include "dialog/legacy/DialogLine.h"
 #include "sound/SoundData.h"
 #include "sound/SoundSystem.h"
@@ -184,6 +186,30 @@ TEST_F(LegacyTimedTextTest, InChoreModeAGeneratedChorePlaysAndItsEndFinishesTheT
   text.Update();
   EXPECT_FALSE(text.IsFinished()) << "waits for the chore";
   text.Stop();  // ends the chore's controller
+  text.Update();
+  EXPECT_TRUE(text.IsFinished());
+}
+
+// Stopping in chore mode ends the chore's controller, and the end is whole:
+// the generated chore's instance lets go of the controller and leaves the
+// chores updated each frame.
+TEST_F(LegacyTimedTextTest, InChoreModeStoppingEndsTheChoresInstanceToo) {
+  Lines({"Hello."});
+  TimedText::sTimedTextFlags = TimedText::eUseCreateChores;
+  const int32_t before = ChoreInst::GetList().GetCount();
+  TimedText& text = Text(ExchangeOf({1}));
+  ASSERT_TRUE(text.mpChoreController);
+  text.Update();
+  const Ptr<PlaybackController> controller = text.mpChoreController;
+  ChoreInst* inst = controller->GetObjData<ChoreInst>(Symbol());
+  ASSERT_NE(inst, nullptr);
+  EXPECT_EQ(inst->GetController(), controller.get());
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), before + 1);
+  text.Stop();
+  EXPECT_TRUE(controller->HasFlag(PlaybackController::eFinished));
+  EXPECT_FALSE(controller->HasFlag(PlaybackController::ePlaying));
+  EXPECT_EQ(inst->GetController(), nullptr) << "the instance saw its controller end";
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), before);
   text.Update();
   EXPECT_TRUE(text.IsFinished());
 }

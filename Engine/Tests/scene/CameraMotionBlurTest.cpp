@@ -37,7 +37,7 @@ class CameraMotionBlurTest : public CameraSceneFixture {
   bool mbListed = false;
 };
 
-TEST_F(CameraMotionBlurTest, ANewCameraWaitsAFrameAndThenIsComparedWithItsOwnPose) {
+TEST_F(CameraMotionBlurTest, ANewCameraWaitsAFrameAndIsThenComparedWithThePoseBeforeTheChange) {
   if (Scene::GetBottomScene() != &mScene) GTEST_SKIP() << "another scene is listed";
   Camera* a = Make("a");
   mScene.PushCamera(a);
@@ -48,18 +48,29 @@ TEST_F(CameraMotionBlurTest, ANewCameraWaitsAFrameAndThenIsComparedWithItsOwnPos
   a->mFXMotionBlurActive = true;
 
   // A second camera far from the first: no blur in the frame of the change,
-  // and the next frame compares against the new camera's own position.
+  // nor in the next, which measures it against the first camera's pose.
   Camera* b = Make("b");
   Move(b, Vector3(50, 0, 0));
   b->mFXMotionBlurMovementThresholdActive = true;
   b->mFXMotionBlurMovementThreshold = 1.0f;
   mScene.PushCamera(b);
   EXPECT_FALSE(CheckCameraMotionBlur());
-  EXPECT_TRUE(CheckCameraMotionBlur());
+  EXPECT_FALSE(CheckCameraMotionBlur());
+  EXPECT_TRUE(CheckCameraMotionBlur());    // from then on against its own pose
 
   Move(b, Vector3(52, 0, 0));   // two units in a frame: over the threshold
   EXPECT_FALSE(CheckCameraMotionBlur());
   Move(b, Vector3(52.5f, 0, 0));
+  EXPECT_TRUE(CheckCameraMotionBlur());
+
+  // A cut to a camera within the threshold of the pose before it blurs from
+  // the frame after the change.
+  Camera* c = Make("c");
+  Move(c, Vector3(53, 0, 0));
+  c->mFXMotionBlurMovementThresholdActive = true;
+  c->mFXMotionBlurMovementThreshold = 1.0f;
+  mScene.PushCamera(c);
+  EXPECT_FALSE(CheckCameraMotionBlur());
   EXPECT_TRUE(CheckCameraMotionBlur());
 }
 

@@ -3,6 +3,7 @@
 #include "render/device/Font.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 
@@ -23,6 +24,11 @@ const Font::GlyphInfo* Font::SearchGlyphInfo(uint32_t character) const {
 }
 
 void Font::IndexGlyphs() { mGlyphIndex.Build(mGlyphInfo); }
+
+uint64_t Font::NextSerial() {
+  static std::atomic<uint64_t> sLast{0};
+  return sLast.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 void Font::GlyphIndex::Clear() {
   mbBuilt = false;

@@ -80,6 +80,10 @@ class Font : public R7RenderResource {
   bool CreateTexturePages(int32_t count);
   // Each page's users learn that it goes.
   void OnDestroy() override;
+  // A number no other font of this run has had: what remembers a font's
+  // glyphs compares it, since a font made where a freed one was would share
+  // its address.
+  uint64_t GetSerial() const { return mSerial; }
 
   // --- Type description operations -----------------------------------------------------------------
   static int32_t OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pStream);
@@ -125,11 +129,14 @@ class Font : public R7RenderResource {
     std::unordered_map<uint32_t, const GlyphInfo*> mOthers;         // characters from kDirectLimit on
   };
 
+  static uint64_t NextSerial();                     // fonts are made on loading threads too
+
   const GlyphInfo* SearchGlyphInfo(uint32_t character) const;  // GetGlyphInfo without the index
   // A record's rectangle has width (a NaN difference counts as width).
   static bool HasArea(const GlyphInfo& glyph) { return glyph.mGlyph.right - glyph.mGlyph.left != 0.0f; }
 
   GlyphIndex mGlyphIndex;
+  const uint64_t mSerial = NextSerial();          // from 1: 0 names no font
 };
 
 inline const Font::GlyphInfo* Font::GetGlyphInfo(uint32_t character) const {

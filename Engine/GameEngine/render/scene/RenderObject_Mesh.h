@@ -555,8 +555,9 @@ class RenderObject_Mesh : public NodeListener, public RenderObjectInterface {
   // Object-space culling: the sphere (radius times maxScale) first, then the
   // eight corners of the box against each plane.
   static bool IsOutside(const Plane planes[6], const Sphere& sphere, const BoundingBox& box, float maxScale);
-  // Velocity of this frame for the main camera: off for 40 frames after the
-  // camera changes.
+  // Velocity of this frame for the main camera: off for 40 frames after a
+  // cut (another camera, or a move or turn past the camera's thresholds
+  // since its previous frame).
   bool UpdateVelocity(Camera* camera);
   void BuildVertexArrays(MeshInstance& instance, D3DMesh& mesh);
   void RenderMeshInstance(RenderObjectSubmitContext& context, MeshInstance& instance, const FrameRecord& record,

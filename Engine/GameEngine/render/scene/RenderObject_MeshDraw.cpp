@@ -260,7 +260,27 @@ void RenderObject_Mesh::MoveBoundsWithRoot(const SkeletonInstance& skeleton) {
 bool RenderObject_Mesh::UpdateVelocity(Camera* camera) {
   if (!camera || !mbMotionBlurEnabled) return false;
   bool on = camera->IsFXMotionBlurActive();
-  if (camera != mpMotionBlurCamera.Get()) {
+  // A cut: another camera, or this one jumped or turned too far since the
+  // pose it was last drawn from. Velocity measured across a cut would smear
+  // the whole picture, so it stays off while the new view settles.
+  bool cut = camera != mpMotionBlurCamera.Get();
+  if (camera->mbTransformDirty) camera->RefreshTransform();
+  const Transform& now = camera->mTransform;
+  const Transform& before = camera->mPrevTransform;
+  if (camera->IsFXMotionBlurMovementThresholdActive() &&
+      (now.mTrans - before.mTrans).Length() > camera->GetFXMotionBlurMovementThreshold())
+    cut = true;
+  if (camera->IsFXMotionBlurRotationThresholdActive()) {
+    // The turn's cosine, either way round, is held against the threshold in
+    // radians: a threshold of a radian or more cuts in every frame.
+    const Vector3 axis(0.0f, 0.0f, 1.0f);
+    const Vector3 f0 = Quaternion::RotateVector(axis, now.mRot);
+    const Vector3 f1 = Quaternion::RotateVector(axis, before.mRot);
+    const float d = std::fabs(Dot(f0, f1));
+    const float degrees = std::min(std::fabs(camera->GetFXMotionBlurRotationThreshold()), 180.0f);
+    if (d < degrees * 3.14159265f / 180.0f) cut = true;
+  }
+  if (cut) {
     on = false;
     mMotionBlurHold = kMotionBlurHoldFrames;
   }

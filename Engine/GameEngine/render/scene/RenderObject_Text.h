@@ -274,7 +274,7 @@ class RenderObject_Text : public RenderObjectInterface {
   bool mbBackgroundBuilt = false;
   std::vector<LayoutChar> mChars;                           // the text being measured, kept to spare allocations
   String mDecodedText;                                      // what mChars was decoded from, and with what
-  const Font* mpDecodedFont = nullptr;
+  uint64_t mDecodedFontSerial = 0;                          // no font has serial 0
   int32_t mDecodedFrame = -1;
   float mDecodedKerning = 0.0f;
   bool mbDecodedEmptyChars = false;

@@ -148,13 +148,16 @@ void RenderObject_Text::Decode(const String& text) {
   const Font* font = mhFont.Get();
   // The measures of one draw follow each other (pages, then geometry): the
   // text decoded last is kept for the rest of the frame while the font, the
-  // kerning, the empty-character switch and the text stay the same. Fonts
-  // are only loaded and dropped between frames, so its glyphs stay put.
+  // kerning, the empty-character switch and the text stay the same. The
+  // font is known by its serial, not its address: a font freed and another
+  // loaded at the same address within the frame must not pass for the one
+  // whose glyphs the characters point to.
   const int32_t frame = FrameTimer::Get().GetFrameNumber();
-  if (font && font == mpDecodedFont && frame == mDecodedFrame && mKerning == mDecodedKerning &&
+  const uint64_t serial = font ? font->GetSerial() : 0;
+  if (font && serial == mDecodedFontSerial && frame == mDecodedFrame && mKerning == mDecodedKerning &&
       gRenderEmptyChars == mbDecodedEmptyChars && text == mDecodedText)
     return;
-  mpDecodedFont = font;
+  mDecodedFontSerial = serial;
   mDecodedFrame = frame;
   mDecodedKerning = mKerning;
   mbDecodedEmptyChars = gRenderEmptyChars;

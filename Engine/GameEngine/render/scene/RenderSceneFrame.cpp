@@ -221,13 +221,11 @@ bool CheckCameraMotionBlur() {
   }
   Agent* agent = camera->GetAgent().get();
   if (camera != m.mpCamera.Get()) {
-    // The pose of the new camera is recorded now and is what the next frame
-    // compares against. Keeping the old camera's pose instead would make the
-    // frame after a cut compare two different cameras and blur it as if the
-    // camera had jumped.
+    // Only the camera is taken: the next frame measures the new camera
+    // against the pose the old one left. The pose only ever refuses blur, so
+    // a cut to a camera far away or facing elsewhere blurs nothing in that
+    // frame either, and a cut to a camera close by may blur from then on.
     m.mpCamera = camera;
-    m.mPosition = AgentPosition(agent);
-    m.mForward = AgentForward(agent);
     return false;
   }
   if (camera->IsFXDelayMotionBlur()) {

@@ -1,9 +1,10 @@
 // The mesh render object off the scene: its setters, the parameter masks
 // and draw ranges of triangle sets, the blend and render-state rules, the
-// culling tests, camera facing, velocity after a camera switch and the
+// culling tests, camera facing, velocity after a camera cut and the
 // small combinations (average alpha, default light group, texture keys).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 #include "core/LinearHeap.h"
@@ -267,6 +268,54 @@ TEST(RenderObjectMeshDrawTest, VelocityStaysOffFortyFramesAfterACameraSwitch) {
   EXPECT_EQ(off, 40);
   mesh.SetMotionBlurEnabled(false);
   EXPECT_FALSE(frame(&second));
+}
+
+// A move or a turn of the camera past its thresholds since its previous
+// frame is a cut too: velocity is off for 40 frames from it.
+TEST(RenderObjectMeshDrawTest, AJumpOrTurnPastTheCamerasThresholdsHoldsVelocityOff) {
+  constexpr int32_t kEveryFrame = -1;
+  struct Case {
+    const char* mpName;
+    bool mbMove;
+    float mMoveThreshold, mMoved;
+    bool mbTurn;
+    float mTurnThreshold, mTurned;   // degrees; the turn is about y
+    int32_t mOffFrames;              // frames without velocity from the move or turn
+  } cases[] = {
+      {"a move within the distance", true, 1.0f, 0.5f, false, 0.0f, 0.0f, 0},
+      {"a move past the distance", true, 1.0f, 2.0f, false, 0.0f, 0.0f, 40},
+      {"a far move with the distance off", false, 1.0f, 50.0f, false, 0.0f, 0.0f, 0},
+      {"a small turn", false, 0.0f, 0.0f, true, 10.0f, 30.0f, 0},
+      {"a quarter turn", false, 0.0f, 0.0f, true, 10.0f, 90.0f, 40},
+      {"a negative threshold acts as its size", false, 0.0f, 0.0f, true, -10.0f, 90.0f, 40},
+      {"a half turn, either way round", false, 0.0f, 0.0f, true, 10.0f, 180.0f, 0},
+      {"a quarter turn with the angle off", false, 0.0f, 0.0f, false, 10.0f, 90.0f, 0},
+      {"a threshold of a radian or more", false, 0.0f, 0.0f, true, 60.0f, 0.0f, kEveryFrame},
+      {"a threshold above 180 degrees", false, 0.0f, 0.0f, true, 400.0f, 0.0f, kEveryFrame},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mpName);
+    Camera camera;
+    camera.mFXMotionBlurActive = true;
+    camera.mFXMotionBlurMovementThresholdActive = c.mbMove;
+    camera.mFXMotionBlurMovementThreshold = c.mMoveThreshold;
+    camera.mFXMotionBlurRotationThresholdActive = c.mbTurn;
+    camera.mFXMotionBlurRotationThreshold = c.mTurnThreshold;
+    RenderObject_Mesh mesh;
+    mesh.mpMotionBlurCamera = &camera;   // the camera of the frame before
+    // As a scene does after drawing: the pose drawn becomes the previous one.
+    auto frame = [&]() {
+      const bool on = mesh.UpdateVelocity(&camera);
+      camera.StorePreviousTransform();
+      return on;
+    };
+    const float half = c.mTurned * 3.14159265f / 360.0f;
+    camera.mTransform.mTrans = Vector3(c.mMoved, 0.0f, 0.0f);
+    camera.mTransform.mRot = Quaternion(0.0f, std::sin(half), 0.0f, std::cos(half));
+    int32_t off = 0;
+    while (off < 100 && !frame()) ++off;
+    EXPECT_EQ(off, c.mOffFrames == kEveryFrame ? 100 : c.mOffFrames);
+  }
 }
 
 TEST(RenderObjectMeshQueryTest, SmallCombinations) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -238,6 +239,27 @@ TEST_F(TextLayoutTest, AKerningChangeMeasuresTheSameTextAgainInTheSameFrame) {
   EXPECT_FLOAT_EQ(mText.GetWidth(text), 2.0f * width);
   mText.SetKerning(1.0f);
   EXPECT_FLOAT_EQ(mText.GetWidth(text), width);
+}
+
+// The font is freed and another made in its place within the frame: the
+// text is decoded again against the new glyphs (the old characters would
+// point into the freed font's glyph records).
+TEST_F(TextLayoutTest, AFontMadeWhereAFreedOneWasIsDecodedAgainInTheSameFrame) {
+  const String text("ab");
+  ASSERT_FLOAT_EQ(mText.GetWidth(text), 2.0f * kLatinAdvance);
+  Font* const place = mpFont;
+  place->~Font();
+  Font* remade = new (place) Font;
+  ASSERT_EQ(remade, mFont.Get()) << "the same address, as a reload there gives";
+  texttest::FillTestFont(*remade);
+  for (uint32_t c : {'a', 'b'}) remade->mGlyphInfo[c] = texttest::MakeGlyph(0, 8.0f, 3.0f * kLatinAdvance, c);
+  remade->IndexGlyphs();
+  EXPECT_FLOAT_EQ(mText.GetWidth(text), 6.0f * kLatinAdvance);
+  // The quads are placed by the new glyphs too.
+  mText.BuildGeometry(nullptr, text);
+  const auto corners = Corners();
+  ASSERT_EQ(corners.size(), 2u);
+  EXPECT_FLOAT_EQ(corners[1].first - corners[0].first, 3.0f * kLatinAdvance);
 }
 
 TEST_F(TextLayoutTest, TheSameTextKeepsThePageAndANewTextReturnsToTheFirst) {
