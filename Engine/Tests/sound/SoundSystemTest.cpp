@@ -457,6 +457,25 @@ TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
   System().StopChannel(12345);  // neither a playback nor a channel: nothing
 }
 
+// A script's setters on a sound it stopped with its coda reach no message:
+// neither in the stop's frame nor while the record waits for the report.
+TEST_F(SoundSystemTest, SettersAfterAStopSendNothing) {
+  const SoundSystem::PlayResult r = PlayStarted("a.wav");
+  const int32_t channel = ChannelOf(r.mChannelId)->mState.mChannelId;
+  System().StopChannel(r.mChannelId);
+  System().SetChannelPitch(r.mChannelId, 2.0f);
+  const std::vector<Message> stopFrame = mSound->Frame();
+  ASSERT_EQ(stopFrame.size(), 1u);
+  EXPECT_EQ(stopFrame[0].mKind, Kind::kStopChannel);
+  ASSERT_TRUE(System().HasChannel(channel));
+  System().SetChannelPitch(r.mChannelId, 3.0f);
+  System().SetChannel3dDistances(r.mChannelId, 2.0f, 40.0f);
+  System().SetChannelEventParameter(r.mChannelId, Symbol("Intensity"), 0.5f);
+  System().SetChannelRawTime(r.mChannelId, 1.0f);
+  EXPECT_TRUE(mSound->Frame().empty());
+  EXPECT_TRUE(mSound->Frame().empty()) << "the dropped changes stay dropped";
+}
+
 // A chore playing on its own controller, whose own agent's track carries
 // constant curves; the chores live as long as the test.
 struct TestChore {
