@@ -400,7 +400,20 @@ SoundFootsteps::EnumMaterial WalkBoxes::GetMaterialAt(const Vector3& point) cons
     });
   }
   // No direct answer: the nearest clamped point needs every triangle.
-  if (!found) GetClosestPoint(point, kMaterialRadius, &onBoxes, false, -1.0f);
+  if (!found) {
+    // Found = an enabled triangle lies within 0.1 in its plane, measured to its own edges, not the inset ones.
+    auto nearATri = [&] {
+      for (int32_t i = 0; i < mTris.GetSize(); ++i) {
+        if (mTris[i].mFlags.Test(kBlockedMask)) continue;
+        Vector3 y;
+        Vector3 k;
+        if (DropOntoTri(i, point, 0.0f, &y, &k) && (k - y).Length() <= kMaterialRadius) return true;
+      }
+      return false;
+    };
+    if (!nearATri()) return SoundFootsteps::EnumMaterial();
+    GetClosestPoint(point, kMaterialRadius, &onBoxes, false, -1.0f);
+  }
 
   const int32_t tri = FindTri(onBoxes);
   return tri >= 0 ? mTris[tri].mFootstepMaterial : SoundFootsteps::EnumMaterial();

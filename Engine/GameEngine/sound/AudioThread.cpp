@@ -33,6 +33,8 @@ constexpr int32_t kMaxChannels = 128;
 constexpr uint32_t kWakeWaitMs = 20;
 constexpr const char* kMasterBankName = "Master Bank.bank";
 constexpr const char* kStringsBankName = "Master Bank.strings.bank";
+// The performance counter's stand-in in a capture's seed (any fixed words).
+constexpr uint64_t kCaptureSeedCounter = 0x6A09E667BB67AE85ull;
 
 // Device list changed or device lost: back to the first driver. A failed
 // allocation is reported to the memory arena, whose report the sound data
@@ -136,7 +138,11 @@ bool Context::StartAudioThreadWith(Symbol masterLocation, Symbol stringsLocation
   if (record == nullptr) return false;
   new (record) CreationRecord{this, masterLocation, stringsLocation};
 
-  const uint64_t counter = static_cast<uint64_t>(PerformanceTimer::ReadCounter());
+  // A capture mixes the same sound on every run, as it draws the same
+  // pictures: its ambiences' draws start from a fixed word in place of the
+  // counter (the main generator is seeded with fixed words then too).
+  const uint64_t counter = mpCaptureWriter != nullptr ? kCaptureSeedCounter
+                                                      : static_cast<uint64_t>(PerformanceTimer::ReadCounter());
   const uint32_t first = Random::Global().Next();
   const uint32_t second = Random::Global().Next();
   // The later draw seeds the third word, the earlier one the fourth.
@@ -232,6 +238,10 @@ int32_t Context::Run(const CreationRecord& record) {
   PostInitComplete(true);
 
   while (mStopRequested.load(std::memory_order_acquire) == 0) {
+    if (mpCaptureWriter != nullptr && !WaitForCaptureTurn()) {
+      if (EndsLeftBehind()) return 0;
+      continue;
+    }
     mLoader.Tick();
     if (EndsLeftBehind()) return 0;
     AudioThreadTick();
@@ -312,6 +322,23 @@ bool Context::CaptureEngineFrame(int32_t waitMs) {
   return true;
 }
 
+// A turn of a capture is one engine frame's: its messages, its tick, the
+// library's update and its mix. Between turns the thread does nothing but
+// answer the requests the main thread waits on; a tick on the 20 ms timer
+// would run the library's updates and post replies a varying number of
+// times between two frames, as fast or slow as the machine runs.
+bool Context::WaitForCaptureTurn() {
+  auto asked = [this] {
+    return mCaptureDone.load(std::memory_order_acquire) < mCaptureRequested.load(std::memory_order_acquire);
+  };
+  if (asked()) return true;
+  if (!mWakeEvent.WaitTimeout(kWakeWaitMs)) return false;
+  mWakeEvent.Reset();
+  if (asked()) return true;
+  mImmediateQueue.Dispatch(mImmediateQueueHandlers, &mbLeftBehind);
+  return false;
+}
+
 void Context::MixCapturedFrames() {
   constexpr int32_t kFrames = SoundShim::kCaptureFramesPerEngineFrame;
   while (mCaptureDone.load(std::memory_order_relaxed) < mCaptureRequested.load(std::memory_order_acquire)) {
@@ -366,8 +393,10 @@ void Context::PostInitComplete(bool success) {
 void Context::AudioThreadTick() {
   // Each step first makes sure the thread was not left behind meanwhile (a
   // message or a file read may have held it up past a stop's limit).
-  if (mWakeEvent.WaitTimeout(kWakeWaitMs)) {
-    mWakeEvent.Reset();
+  // A capture's turn comes woken (WaitForCaptureTurn).
+  const bool capturing = mpCaptureWriter != nullptr;
+  if (capturing || mWakeEvent.WaitTimeout(kWakeWaitMs)) {
+    if (!capturing) mWakeEvent.Reset();
     mImmediateQueue.Dispatch(mImmediateQueueHandlers, &mbLeftBehind);
     if (IsLeftBehind()) return;
     mLoader.UpdateBanks();

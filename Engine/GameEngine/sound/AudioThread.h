@@ -150,6 +150,10 @@ class Context : public AudioThreadState {
   // Mixes the engine frames asked for since the last turn (silence when the
   // library cannot mix) into the capture file.
   void MixCapturedFrames();
+  // Capture: waits (one wake or 20 ms) for the next frame's mix to be asked
+  // for; true when it is, then the turn runs. Meanwhile answers the
+  // immediate queue, whose requests the main thread may be waiting on.
+  bool WaitForCaptureTurn();
 
   Thread* mpThread = nullptr;
   std::atomic<int32_t> mStopRequested{0};

@@ -236,6 +236,13 @@ void SoundSystem::Implementation::PostChannelChanges(SoundMessageBuffer& buffer,
       channel->mChangedParameters.clear();
       continue;
     }
+    // Its stop has gone out: what setters raised since (a script's pitch, a
+    // driver's volume) would reach the sound's coda, so it is dropped.
+    if (state.mbStopRequested) {
+      state.mChangeMask = 0;
+      channel->mChangedParameters.clear();
+      continue;
+    }
     if (!PostRemainingChanges(buffer, *channel)) return;
   }
 }

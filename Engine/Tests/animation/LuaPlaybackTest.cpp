@@ -175,7 +175,7 @@ TEST_F(LuaPlaybackTest, ScriptsPlayFadeLoopAndKillControllers) {
   parent->End();
 }
 
-TEST_F(LuaPlaybackTest, AWaitingScriptGoesOnWhenItsControllerEnds) {
+TEST_F(LuaPlaybackTest, AWaitingScriptGoesOnWhenItsControllerEndsOrIsKilled) {
   Ptr<PC> walk = Named("walk", 0.5f);
   ScriptManager::DoString(String(R"LUA(
     ControllerPlay(ControllerFind("walk"))
@@ -194,18 +194,27 @@ TEST_F(LuaPlaybackTest, AWaitingScriptGoesOnWhenItsControllerEnds) {
   for (int i = 0; i < 10; ++i) Frame(0.2f);
   EXPECT_EQ(Eval("waited_anim"), "animation");
 
-  // An immediate fade-out ends the controller too: the script goes on, and
-  // a later kill wakes it no second time.
+  // An immediate fade-out ends the controller: its end-reached list runs
+  // (what plays under it lets go), but the scripts waiting on it wait on
+  // until its end or its kill, which wakes each once.
   Ptr<PC> again = Named("again", 5.0f);
+  ScriptManager::DoString(String("woke = 0 ended = 0 function AgainEnded() ended = ended + 1 end"));
+  again->mEndReachedCallbacks.AddLuaCallback(String("AgainEnded"));
   ScriptManager::DoString(String(R"LUA(
-    woke = 0
     ControllerPlay(ControllerFind("again"))
+    ThreadStart(function() ControllerWait(ControllerFind("again")); woke = woke + 1 end)
     ThreadStart(function() ControllerWait(ControllerFind("again")); woke = woke + 1 end)
     ControllerFadeOut(ControllerFind("again"), 0)
   )LUA"));
-  EXPECT_EQ(Eval("woke"), "1");
+  EXPECT_EQ(Eval("ended"), "1");
+  EXPECT_TRUE(again->HasFlag(PC::eFinished));
+  Frame(0.2f);
+  EXPECT_EQ(Eval("woke"), "0");
   again->Kill();
-  EXPECT_EQ(Eval("woke"), "1");
+  Frame(0.2f);
+  EXPECT_EQ(Eval("woke"), "2");
+  again->Kill();
+  EXPECT_EQ(Eval("woke"), "2");
 
   // Outside a script thread nothing can wait: a Lua error, no yield.
   Ptr<PC> outside = Named("outside", 5.0f);

@@ -315,12 +315,36 @@ TEST(WalkBoxQueries, EdgeSegmentsAndAreas) {
   for (int t = 0; t < grid.mTris.GetSize(); ++t) EXPECT_FALSE(grid.mTris[t].mFlags.Test(WalkBoxes::eTriFlag_Disabled));
 }
 
+// A point takes the material of the triangle under it, or above it, also
+// within 0.1 of a triangle's edge; farther off every enabled triangle it
+// stands on no walk box and takes "Default" (1), however near the boxes are.
 TEST(WalkBoxQueries, TheMaterialUnderAPoint) {
   WalkBoxes grid = MakeGridBoxes(2, 1, [](int, int) { return true; });
   for (int t = 0; t < grid.mTris.GetSize(); ++t) grid.mTris[t].mFootstepMaterial = SoundFootsteps::EnumMaterial(t < 2 ? 8 : 6);
-  EXPECT_EQ(grid.GetMaterialAt(Vector3(0.3f, 1, 0.3f)).mVal, 8);
-  EXPECT_EQ(grid.GetMaterialAt(Vector3(1.7f, 0.2f, 0.5f)).mVal, 6);
   EXPECT_EQ(WalkBoxes().GetMaterialAt(Vector3()).mVal, 1);
+  const struct {
+    Vector3 mPoint;
+    int32_t mMaterial;
+  } cases[] = {
+      {Vector3(0.3f, 1, 0.3f), 8},          // above the left cell
+      {Vector3(1.7f, 0.2f, 0.5f), 6},       // above the right cell
+      {Vector3(1.7f, -3, 0.5f), 6},         // below it
+      {Vector3(1, 0, 0.5f), 8},             // on the shared edge: the lower index
+      {Vector3(1, 0, 1), 8},                // on a shared corner
+      {Vector3(-0.05f, 0, 0.5f), 8},        // off the border, within 0.1
+      {Vector3(2.05f, 0, 1.05f), 6},        // off a corner, within 0.1
+      {Vector3(-0.15f, 0, 0.5f), 1},        // off the border by more
+      {Vector3(2.08f, 0, 1.08f), 1},        // off a corner by more
+      {Vector3(5, 0, 5), 1},                // far off
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(grid.GetMaterialAt(c.mPoint).mVal, c.mMaterial) << c.mPoint.x << " " << c.mPoint.y << " " << c.mPoint.z;
+
+  // Switched-off triangles are no ground: the right cell's two.
+  grid.mTris[2].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+  grid.mTris[3].mFlags.Set(WalkBoxes::eTriFlag_Disabled);
+  EXPECT_EQ(grid.GetMaterialAt(Vector3(1.5f, 0, 0.5f)).mVal, 1);
+  EXPECT_EQ(grid.GetMaterialAt(Vector3(1.05f, 0, 0.5f)).mVal, 8);
 }
 
 // The triangle lookup and the material query answer from a grid of the
@@ -344,9 +368,25 @@ int32_t FindTriByScan(const WalkBoxes& boxes, const Vector3& p) {
   return best;
 }
 
+// Whether an enabled triangle lies within 0.1 of p straight above or below,
+// measured to the triangle's own edges.
+bool NearAnEnabledTriByScan(const WalkBoxes& boxes, const Vector3& p) {
+  for (int32_t i = 0; i < boxes.mTris.GetSize(); ++i) {
+    if (boxes.mTris[i].mFlags.Test(WalkBoxes::kBlockedMask)) continue;
+    const Vector3 n = boxes.GetTriNormal(i);
+    if (n.y == 0.0f) continue;
+    const Vector3 p0 = boxes.mVerts[boxes.mTris[i].mVerts[0]].mPos;
+    const Vector3 dropped = p - Vector3(0, 1, 0) * ((Dot(n, p) - Dot(n, p0)) / n.y);
+    Vector3 k;
+    if (boxes.TestPointInTri(i, dropped, 0.0f, &k, false) && (k - dropped).Length() <= 0.1f) return true;
+  }
+  return false;
+}
+
 SoundFootsteps::EnumMaterial MaterialByScans(const WalkBoxes& boxes, const Vector3& p) {
   Vector3 onBoxes;
-  boxes.GetClosestPoint(p, 0.1f, &onBoxes, false, -1.0f);
+  if (!boxes.GetClosestPoint(p, 0.1f, &onBoxes, false, -1.0f) && !NearAnEnabledTriByScan(boxes, p))
+    return SoundFootsteps::EnumMaterial();
   const int32_t tri = FindTriByScan(boxes, onBoxes);
   return tri >= 0 ? boxes.mTris[tri].mFootstepMaterial : SoundFootsteps::EnumMaterial();
 }

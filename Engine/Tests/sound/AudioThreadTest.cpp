@@ -19,6 +19,7 @@
 
 #include "Sound/SoundLibraryControl.h"
 #include "Sound/StudioLibrary.h"
+#include "Sound/WaveFile.h"
 #include "SoundBankBuild.h"
 #include "core/Random.h"
 #include "platform/base/Thread.h"
@@ -173,6 +174,28 @@ TEST_F(AudioThreadFixture, TheThreadsGeneratorIsSeededFromTwoMainDraws) {
   EXPECT_EQ(mContext.mRandom.z, second);
   EXPECT_EQ(mContext.mRandom.w, first);
   EXPECT_EQ(Random::Global().w, expected.w);  // the main generator moved on by the two draws
+}
+
+// A capture's thread starts its generator alike on every run: from the
+// same two main draws (the main generator has fixed seeds then), the
+// clock taking no part.
+TEST_F(AudioThreadFixture, ACapturesGeneratorStartsAlikeOnEveryRun) {
+  SoundShim::WaveFileWriter writer;  // never opened: nothing is mixed here
+  mContext.mpCaptureWriter = &writer;
+  const Random main = Random::Global();
+  Random started[2];
+  for (Random& generator : started) {
+    Random::Global() = main;
+    ASSERT_TRUE(mContext.StartAudioThreadWith(Symbol(), Symbol()));
+    mContext.StopAudioThread();
+    generator = mContext.mRandom;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the clock moves on
+  }
+  mContext.mpCaptureWriter = nullptr;
+  EXPECT_EQ(started[0].x, started[1].x);
+  EXPECT_EQ(started[0].y, started[1].y);
+  EXPECT_EQ(started[0].z, started[1].z);
+  EXPECT_EQ(started[0].w, started[1].w);
 }
 
 TEST_F(AudioThreadFixture, TheSetUpReportsItsBusesBeforeInitComplete) {

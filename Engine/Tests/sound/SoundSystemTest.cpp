@@ -21,6 +21,7 @@
 #include "resources/LocationTestSupport.h"
 #include "resources/ResourceLogicalLocation.h"
 #include "platform/base/ProgramServices.h"
+#include "scene/SceneInstData.h"
 #include "scene/SceneTestSupport.h"
 #include "sound/SoundBankWaveMap.h"
 #include "sound/SoundData.h"
@@ -457,6 +458,25 @@ TEST_F(SoundSystemTest, TheControllersEndStopsItsChannel) {
   System().StopChannel(12345);  // neither a playback nor a channel: nothing
 }
 
+// A script's setters on a sound it stopped with its coda reach no message:
+// neither in the stop's frame nor while the record waits for the report.
+TEST_F(SoundSystemTest, SettersAfterAStopSendNothing) {
+  const SoundSystem::PlayResult r = PlayStarted("a.wav");
+  const int32_t channel = ChannelOf(r.mChannelId)->mState.mChannelId;
+  System().StopChannel(r.mChannelId);
+  System().SetChannelPitch(r.mChannelId, 2.0f);
+  const std::vector<Message> stopFrame = mSound->Frame();
+  ASSERT_EQ(stopFrame.size(), 1u);
+  EXPECT_EQ(stopFrame[0].mKind, Kind::kStopChannel);
+  ASSERT_TRUE(System().HasChannel(channel));
+  System().SetChannelPitch(r.mChannelId, 3.0f);
+  System().SetChannel3dDistances(r.mChannelId, 2.0f, 40.0f);
+  System().SetChannelEventParameter(r.mChannelId, Symbol("Intensity"), 0.5f);
+  System().SetChannelRawTime(r.mChannelId, 1.0f);
+  EXPECT_TRUE(mSound->Frame().empty());
+  EXPECT_TRUE(mSound->Frame().empty()) << "the dropped changes stay dropped";
+}
+
 // A chore playing on its own controller, whose own agent's track carries
 // constant curves; the chores live as long as the test.
 struct TestChore {
@@ -637,6 +657,74 @@ TEST_F(SoundBusKeyTest, CreateBusesBindsTheAgentsKeys) {
   scenetest::SetKey<float>(agent->GetAgentPropertiesHandle(), "Audio Bus: voice Volume", 0.75f);
   PropertySet::ProcessDeferredCallbacks();  // calls nothing: the buses are gone
   EXPECT_FALSE(agent->GetAgentProperties()->HasKeyCallback(Symbol("Audio Bus: voice Volume"), &probe));
+}
+
+// The music user control mixes "Audio Mix Music" with the bottom scene's
+// "Scene Audio: Music": a menu scene over the room that silences its own
+// music key leaves the room's level on the music bus.
+class SoundSceneLevelTest : public scenetest::SceneFixture {
+ protected:
+  void SetUp() override {
+    SceneFixture::SetUp();
+    RegisterEngineTypes();
+    LoadAgentModuleProps();
+    mModule = GetAgentModuleProps(eModule_Scene);
+    mModule.GetHandleObjectInfo()->SetObject(new PropertySet);
+    mModule.GetHandleObjectInfo()->SetFlags(HandleObjectInfo::eFlag_Loaded);
+    scenetest::SetKey<float>(mModule, "Scene Audio: Music", 0.5f);  // bound only when present
+    GetSceneAudioLevels() = SceneAudioLevels();
+  }
+  void TearDown() override {
+    mMenu.Close();
+    mScene.Close();
+    mModule.Clear();
+    ReleaseAgentModuleProps();
+    GetSceneAudioLevels() = SceneAudioLevels();
+    ProgramServices::GetPreferenceValues() = ProgramServices::PreferenceValues();
+    SceneFixture::TearDown();
+  }
+  // The volume the frame sends for the music user control; -1 when none.
+  static float MusicVolumeSent(const std::vector<Message>& frame) {
+    for (const Message& m : OfKind(frame, Kind::kAdjustUserControlVolume))
+      if (m.As<SoundMsgAdjustUserControlVolume>().mUserControl == 1) return m.As<SoundMsgAdjustUserControlVolume>().mVolume;
+    return -1.0f;
+  }
+  Handle<PropertySet> mModule;
+  Scene mMenu;
+};
+
+TEST_F(SoundSceneLevelTest, TheMusicBusTakesTheBottomScenesMusicLevel) {
+  mScene.mName = "room";
+  mScene.mbActive = false;
+  mScene.AddAgent(String("room"), mModule);
+  mScene.InstantiateAgents();
+  mMenu.mName = "menu";
+  mMenu.mbActive = false;
+  mMenu.mRenderPriority = 10;  // drawn over the room
+  mMenu.AddAgent(String("menu"), mModule);
+  mMenu.InstantiateAgents();
+  Agent* room = Agent::FindAgent(Symbol("room"));
+  Agent* menu = Agent::FindAgent(Symbol("menu"));
+  ASSERT_TRUE(room && menu);
+  scenetest::SetKey<float>(menu->GetAgentPropertiesHandle(), "Scene Audio: Music", 0.0f);
+  PropertySet::ProcessDeferredCallbacks();
+  ASSERT_EQ(Scene::GetBottomScene(), &mScene);
+
+  auto sound = std::make_unique<soundtest::DetachedSoundSystem>();
+  SoundMsgCreateBus bus{};
+  std::snprintf(bus.mName, sizeof bus.mName, "music");
+  bus.mKey = Symbol("music");
+  bus.mKind = 1;
+  sound->Reply(Kind::kCreateBus, &bus, sizeof bus);
+  sound->Impl().DispatchReplies();
+  ProgramServices::GetPreferenceValues().mMixMusic = 0.8f;
+  EXPECT_FLOAT_EQ(MusicVolumeSent(sound->Frame()), 0.4f) << "the room's 0.5, not the menu's 0";
+  scenetest::SetKey<float>(room->GetAgentPropertiesHandle(), "Scene Audio: Music", 0.25f);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_FLOAT_EQ(MusicVolumeSent(sound->Frame()), 0.2f);
+  scenetest::SetKey<float>(menu->GetAgentPropertiesHandle(), "Scene Audio: Music", 1.0f);
+  PropertySet::ProcessDeferredCallbacks();
+  EXPECT_TRUE(OfKind(sound->Frame(), Kind::kAdjustUserControlVolume).empty()) << "still the room's 0.25";
 }
 
 // Dialog banks: a shared wave map, one load and one unload per bank.

@@ -85,7 +85,9 @@ void PushController(lua_State* L, PlaybackController* controller) {
 }
 
 // Waits for the controller from the running script thread: the thread
-// sleeps until the controller reaches its end or is killed. Outside a script
+// sleeps until the controller reaches its end or is killed; an end without
+// either (an immediate fade-out, the end of a parent it follows) leaves it
+// sleeping, though what plays under the controller lets go. Outside a script
 // thread of this state nothing can wait: yielding there would unwind the
 // caller, so a Lua error is raised instead (Lua unwinds engine frames as C++
 // exceptions, and every engine call into Lua is protected).

@@ -14,6 +14,7 @@
 #include "scene/Scene.h"
 #include "script/ScriptManager.h"
 #include "script/ScriptObject.h"
+#include "script/ScriptWakeCallback.h"
 
 namespace {
 
@@ -31,6 +32,35 @@ using ControllerMethod = void (PlaybackController::*)(PlaybackController*);
 void RemoveBound(Callbacks& list, PlaybackController* target, ControllerMethod method) {
   const PlaybackControllerCallback probe(target, method);
   list.RemoveCallback(probe);
+}
+
+// The script threads whose wakes wait in the controller's end-reached
+// list, each held: their wakes come out of the list. None without the
+// script layer's hooks.
+std::vector<Ptr<ScriptObject>> TakeScriptWakes(PlaybackController& controller) {
+  std::vector<Ptr<ScriptObject>> threads;
+  const ScriptHooks::Animation& hooks = ScriptHooks::GetAnimation();
+  FunctionBase* last = controller.mEndReachedCallbacks.GetLast();
+  if (!last || !hooks.mWakeAtEnd || !hooks.mStopWakingAtEnd) return threads;
+  FunctionBase* f = last;
+  do {
+    f = f->mpNext;
+    if (f->mbRemoved) continue;
+    if (auto* wake = dynamic_cast<ScriptControllerWakeCallback*>(f))
+      threads.emplace_back(static_cast<ScriptObject*>(wake->GetTarget()));
+  } while (f != last);
+  for (const Ptr<ScriptObject>& thread : threads) hooks.mStopWakingAtEnd(&controller, thread.get());
+  return threads;
+}
+
+// Registers the wakes again for the threads that still wait on the controller.
+void RestoreScriptWakes(PlaybackController& controller, const std::vector<Ptr<ScriptObject>>& threads) {
+  for (const Ptr<ScriptObject>& thread : threads) {
+    const ThreadData* data = thread ? thread->mpThreadData : nullptr;
+    if (data && thread->IsSleeping() && (data->mFlags & eThreadWait_Controller) &&
+        data->mpController.get() == &controller)
+      ScriptHooks::GetAnimation().mWakeAtEnd(&controller, thread.get());
+  }
 }
 
 }  // namespace
@@ -212,16 +242,21 @@ void PlaybackController::Stop() {
 }
 
 // What plays under a controller (chore instances, their agents and tracks,
-// the animation manager's values, waiting scripts) lets go in the
-// end-reached list, which a kill and the end of playback call. A controller
-// ended without either (a fade-out at zero, a timed text stopped, a script
-// object released) calls it here, after the deactivation, so its end is as
-// whole as a kill's; a list that already ran for this playback is not called
-// again.
+// the animation manager's values) lets go in the end-reached list, which a
+// kill and the end of playback call. A controller ended without either (a
+// fade-out at zero, a timed text stopped, a script object released) calls it
+// here, after the deactivation, so nothing of it is left behind; a list that
+// already ran for this playback is not called again. The script threads
+// waiting on it sit this call out: a wait goes on at the controller's end or
+// kill, not at an end like this one (ControllerWait), so their wakes stay.
 void PlaybackController::End() {
   const Ptr<PlaybackController> hold(this);
   if (HasFlag(eActive)) SetActive(false);
-  if (!mbEndReachedCalled) CallEndReached();
+  if (!mbEndReachedCalled) {
+    const std::vector<Ptr<ScriptObject>> waiting = TakeScriptWakes(*this);
+    CallEndReached();
+    RestoreScriptWakes(*this, waiting);
+  }
   CallList(mFinishedCallbacks);
   SetFlag(eFinished);
 }
