@@ -473,6 +473,41 @@ TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
   EXPECT_EQ(Run("NetworkResourceUploadJSON('doc', '')"), "");
 }
 
+// An erase while the sync request is still in flight ends that sync at once
+// with both reports, the completion ("Erased", false) and the final progress
+// call; the late answer finds no location and reports nothing more. From a
+// script, the final progress call frees the progress function's name (the
+// leak check of the sanitizer build sees it).
+TEST_F(CloudSyncTest, AnEraseWhileTheRequestIsInFlightEndsTheSyncWithBothReports) {
+  // The answer is handled only by the manager's Update: until then the
+  // request is in flight, whenever the service answered.
+  SetAnswer(Answer(File("pack.bin", "download", "late content"), 1, "contentdlc"));
+  ASSERT_TRUE(mManager->AddLocation(String("pack"), eCloudTypeContentDLC, Set<String>()));
+  ASSERT_TRUE(mManager->Sync(String("pack"), true, &Done, this, &Progressed, this));
+  EXPECT_TRUE(mManager->Erase(String("pack")));
+  ASSERT_EQ(mReports.size(), 1u);
+  EXPECT_EQ(mReports[0].mError, "Erased");
+  EXPECT_FALSE(mReports[0].mFlag);
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_EQ(mProgress.size(), 1u);
+    EXPECT_TRUE(mProgress[0].mFinished);
+  }
+
+  EXPECT_EQ(Run("NetworkAPICloudSyncContent('pack', false, 'Done', 'Progress')"), "true");
+  EXPECT_EQ(Run("NetworkCloudErase('pack')"), "");
+  EXPECT_EQ(PumpScripts(1), "'false:Erased'");
+  EXPECT_EQ(Run("#progress, progress[1][1]"), "1.00,1.00");
+
+  // The late answers find no location.
+  ASSERT_TRUE(WaitUntil([&] { return mServer->RequestCount() >= 2; }, 20000));
+  HttpShutdown();  // waits for the requests' answers to be posted
+  mManager->Update();
+  EXPECT_EQ(mReports.size(), 1u);
+  EXPECT_FALSE(mManager->HasLocation(String("pack")));
+  EXPECT_FALSE(mFolder.Exists("data/Net/pack.bin"));
+}
+
 TEST_F(CloudSyncTest, ScriptsKeepCredentials) {
   OnlineAccount::Create();
   EXPECT_EQ(Run("next(NetworkAPIGetCredentialList())"), "nil");
