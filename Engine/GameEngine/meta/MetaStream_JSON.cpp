@@ -660,6 +660,16 @@ uint64_t MetaStream_JSON::SetPos(uint64_t pos) {
   return GetPos();
 }
 
+// A JSON text has no byte blocks. What the block of the key being read still
+// holds is the current node's values and child nodes, counted one each: a
+// reader asking whether anything is left (to tell an old, empty form from one
+// with members) gets the binary stream's answer. A missing key holds nothing.
+uint64_t MetaStream_JSON::GetBytesLeftInBlock() {
+  const Node* node = mpCurrentNode;
+  if (mMode != eMode_Read || !node || node->mbMissing) return 0;
+  return static_cast<uint64_t>(node->mValueCount) + static_cast<uint64_t>(node->mChildCount);
+}
+
 // --- Keys -----------------------------------------------------------------------------------
 
 void MetaStream_JSON::BeginKey(const char* name, int32_t index) {

@@ -77,6 +77,7 @@ class MetaStream_JSON : public MetaStream, public ObjOwner {
   void BeginBlock() override {}
   void EndBlock() override {}
   void SkipToEndOfBlock() override {}
+  uint64_t GetBytesLeftInBlock() override;                                       // values and nodes left, not bytes
   int32_t BeginObject(void*, MetaClassDescription*, MetaMemberDescription*) override { return 0; }
   void BeginKey(const char* name, int32_t index) override;                      // by the name's Symbol
   void BeginKeySymbol(const Symbol& name, int32_t index) override;              // opens (or finds) the key's node

@@ -296,16 +296,26 @@ class UploadWaits : public Periodic {
     }
     for (UploadWait* wait : answered) Resume(wait);
   }
-  // Only a thread that still exists and still waits takes the answer; the
-  // two values are pushed for it alone, so none is left on the main stack.
+  // Only a thread that still exists and still sleeps until woken takes the
+  // answer (one woken early that now waits for time or a controller is left
+  // alone). The wake may not take the two values: a thread that a script
+  // also put to sleep (ThreadSleep) needs one more wake. The stack is put
+  // back either way, so nothing is left on the main stack; without room for
+  // the answer the thread still wakes, with none.
   static void Resume(UploadWait* wait) {
     ScriptObject* thread = wait->mpThread.Get();
     lua_State* L = ScriptManager::GetLuaState();
-    if (L && thread && thread->IsSleeping()) {
-      lua_pushboolean(L, wait->mError.empty());
-      if (wait->mError.empty()) lua_pushnil(L);
-      else PushText(L, wait->mError);
-      ScriptManager::WakeThread(thread, 2);
+    if (L && thread && thread->IsSleeping() && (thread->mpThreadData->mFlags & eThreadWait_UntilWoken)) {
+      const int top = lua_gettop(L);
+      int values = 0;
+      if (lua_checkstack(L, 2)) {
+        lua_pushboolean(L, wait->mError.empty());
+        if (wait->mError.empty()) lua_pushnil(L);
+        else PushText(L, wait->mError);
+        values = 2;
+      }
+      ScriptManager::WakeThread(thread, values);
+      lua_settop(L, top);
     }
     delete wait;
   }

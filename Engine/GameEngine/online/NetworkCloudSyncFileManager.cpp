@@ -417,10 +417,10 @@ bool NetworkCloudSyncFileManager::Erase(const String& name) {
   if (location->mFlags & eCloudErased) return true;
   location->mFlags |= eCloudErased;
   // Its transfers end first (they hold its records); a request in flight
-  // is answered now and its late answer ignored.
+  // is answered now, with the final progress call too (whose owner frees
+  // what it keeps for the sync then), and its late answer ignored.
   if (ResourceUserSpace* userSpace = GetUserSpace()) userSpace->CancelTransfers(location, String("Erased"));
-  if ((location->mFlags & eCloudRequestInFlight) && location->mCompletionCallback)
-    location->mCompletionCallback(location->mName, String("Erased"), false, location->mCompletionUserData);
+  if (location->mFlags & eCloudRequestInFlight) Report(*location, String("Erased"), false);
   const Ptr<ResourceConcreteLocation> files = ResourceConcreteLocation::Find(location->mLocationName);
   if (location->mType == eCloudTypeContentDLC && files) {
     for (const auto& [fileName, file] : location->mFiles)

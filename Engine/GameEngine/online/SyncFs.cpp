@@ -566,7 +566,13 @@ void UnloadCachedResource(const String& name) {
 
 namespace {
 Manager* sManager = nullptr;
-Manager* sLeftBehind = nullptr;  // the last manager Destroy let go of with its job running
+
+// Every manager Destroy let go of with its job running (one per restart that
+// left a job behind). They are never freed: the process is ending.
+std::vector<Manager*>& LeftBehind() {
+  static std::vector<Manager*>* sLeftBehind = new std::vector<Manager*>;
+  return *sLeftBehind;
+}
 }  // namespace
 
 Manager& Manager::Get() {
@@ -588,14 +594,16 @@ void Manager::Destroy() {
     std::lock_guard<std::recursive_mutex> lock(manager->mLock);
     manager->mbLeftBehind = true;
     manager->mQueue.clear();
-    sLeftBehind = manager;
+    LeftBehind().push_back(manager);
     return;
   }
   delete manager;
 }
 
 bool Manager::IsJobLeftRunning() {
-  return sLeftBehind && !sLeftBehind->mJob.mbDone.load(std::memory_order_acquire);
+  for (const Manager* manager : LeftBehind())
+    if (!manager->mJob.mbDone.load(std::memory_order_acquire)) return true;
+  return false;
 }
 
 Manager::Manager() = default;

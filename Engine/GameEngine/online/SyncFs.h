@@ -168,8 +168,8 @@ class Manager : public Periodic {
   // At engine shutdown: ends the job, frees everything. A job still running
   // after the reset's wait keeps the manager: it is left behind, inert.
   static void Destroy();
-  // True while the job of a manager left behind by Destroy still runs: it
-  // reads its file system's folders through their resource directories,
+  // True while the job of any manager left behind by Destroy still runs:
+  // it reads its file system's folders through their resource directories,
   // which must outlive it.
   static bool IsJobLeftRunning();
 

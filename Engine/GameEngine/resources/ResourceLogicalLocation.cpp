@@ -2,6 +2,8 @@
 // operations, the global list of locations and the master location "<>".
 #include "resources/ResourceLogicalLocation.h"
 
+#include <algorithm>
+
 #include "core/ScopedCriticalSection.h"
 #include "resources/ResourceConcreteLocation.h"
 
@@ -139,6 +141,29 @@ void ResourceLogicalLocation::RemoveAllChildren() {
   ChildArray children;
   children.swap(mChildren);
   for (ChildEntry& child : children) child.mpLocation = nullptr;
+}
+
+// A walk of the child lists alone (no location is asked anything), so it
+// holds the system lock throughout; each location is visited once, since a
+// location may be attached in several places.
+bool ResourceLogicalLocation::WouldCloseCycle(const ResourceLogicalLocation* parent,
+                                              const ResourceLogicalLocation* child, const AttachmentArray& pending) {
+  if (!parent || !child) return false;
+  using LocationArray = std::vector<const ResourceLogicalLocation*, StdAllocator<const ResourceLogicalLocation*>>;
+  ScopedCriticalSection lock(GetSystemLock());
+  LocationArray visited;
+  LocationArray toVisit(1, child);
+  while (!toVisit.empty()) {
+    const ResourceLogicalLocation* at = toVisit.back();
+    toVisit.pop_back();
+    if (at == parent) return true;
+    if (std::find(visited.begin(), visited.end(), at) != visited.end()) continue;
+    visited.push_back(at);
+    for (const ChildEntry& entry : at->mChildren) toVisit.push_back(entry.mpLocation.get());
+    for (const Attachment& attachment : pending)
+      if (attachment.first == at) toVisit.push_back(attachment.second);
+  }
+  return false;
 }
 
 Ptr<ResourceLogicalLocation> ResourceLogicalLocation::Find(const Symbol& name) {

@@ -25,6 +25,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "containers/LinkedList.h"
@@ -75,6 +76,14 @@ class ResourceLogicalLocation : public ListNode<ResourceLogicalLocation, 0> {
   void AddChild(const Symbol& key, int32_t priority, const Ptr<ResourceLogicalLocation>& location);
   void RemoveChild(const Symbol& key, const Ptr<ResourceLogicalLocation>& location);  // first match only
   void RemoveAllChildren();                                                // first to last
+
+  // Attachments about to be made, as (parent, child) pairs.
+  using Attachment = std::pair<const ResourceLogicalLocation*, const ResourceLogicalLocation*>;
+  using AttachmentArray = std::vector<Attachment, StdAllocator<Attachment>>;
+  // Whether attaching child below parent would make a location its own
+  // descendant, through the children attached now and the pending ones.
+  static bool WouldCloseCycle(const ResourceLogicalLocation* parent, const ResourceLogicalLocation* child,
+                              const AttachmentArray& pending);
 
   static Ptr<ResourceLogicalLocation> Find(const Symbol& name);           // newest of that name, or null
   static void ShutdownAll();                                               // empties every child list, then deletes all

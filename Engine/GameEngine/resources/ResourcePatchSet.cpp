@@ -2,6 +2,8 @@
 // unload passes, the preference mirror and the re-resolution of handle records.
 #include "resources/ResourcePatchSet.h"
 
+#include <vector>
+
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "handles/PropertySet.h"
@@ -184,18 +186,44 @@ bool ResourcePatchSet::UnloadResources(DCArray<Symbol>* failed) {
   return resources.empty();
 }
 
+// A set whose mappings would put a location below itself (a location mapped
+// into itself, or two mappings, of this set or of sets already enabled, that
+// map locations into each other) is refused before anything changes: every
+// lookup through such a tree would recurse without end.
 bool ResourcePatchSet::Enable(bool unloadFirst, bool force) {
   if (IsEnabled()) return true;
+
+  struct Mount {
+    Ptr<ResourceLogicalLocation> mpSource;
+    Ptr<ResourceLogicalLocation> mpDestination;
+  };
+  std::vector<Mount, StdAllocator<Mount>> mounts;
+  ResourceLogicalLocation::AttachmentArray pending;
+  for (const SetData& entry : mSetData) {
+    Mount mount{ResourceLogicalLocation::Find(entry.mSrcLocation), ResourceLogicalLocation::Find(entry.mDstLocation)};
+    if (!mount.mpSource || !mount.mpDestination) continue;
+    // Refused, though every other mapping is attached unchecked: this one would close a cycle.
+    if (ResourceLogicalLocation::WouldCloseCycle(mount.mpDestination.get(), mount.mpSource.get(), pending)) {
+      String text("Resource set ");
+      text.append(mName.AsCString());
+      text.append(": mapping ");
+      text.append(entry.mSrcLocation.AsCString());
+      text.append(" into ");
+      text.append(entry.mDstLocation.AsCString());
+      text.append(" would put a location inside itself; the set stays disabled");
+      WriteToConsole(text);
+      return false;
+    }
+    pending.emplace_back(mount.mpDestination.get(), mount.mpSource.get());
+    mounts.push_back(mount);
+  }
   if (unloadFirst && !UnloadResources(nullptr) && !force) return false;
 
   Ptr<ResourceLogicalLocation> master;
   ResourceLogicalLocation::GetMaster(master);
-  for (const SetData& entry : mSetData) {
-    const Ptr<ResourceLogicalLocation> source = ResourceLogicalLocation::Find(entry.mSrcLocation);
-    const Ptr<ResourceLogicalLocation> destination = ResourceLogicalLocation::Find(entry.mDstLocation);
-    if (!source || !destination) continue;
-    if (destination == master) source->LoadIntoMemory();
-    destination->AddChild(mName, mPriority, source);
+  for (const Mount& mount : mounts) {
+    if (mount.mpDestination == master) mount.mpSource->LoadIntoMemory();
+    mount.mpDestination->AddChild(mName, mPriority, mount.mpSource);
   }
   mFlags |= eFlag_Enabled;
   WritePreferences(true);

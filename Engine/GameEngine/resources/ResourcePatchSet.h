@@ -74,7 +74,8 @@ class ResourcePatchSet : public ListNode<ResourcePatchSet, 0> {
   void GetResourceAddress(ResourceAddress& out, const Symbol& name);         // the empty address when none
 
   bool UnloadResources(DCArray<Symbol>* failed);               // false when some stayed loaded (named in failed)
-  bool Enable(bool unloadFirst, bool force);                   // true at once when enabled already
+  bool Enable(bool unloadFirst, bool force);                   // true at once when enabled already; false
+                                                               // (nothing changed) when a mapping would close a cycle
   bool Disable(bool force, DCArray<Symbol>* failed);           // false (no change) when objects stay loaded
 
   static Ptr<ResourcePatchSet> Find(const Symbol& name);       // the earliest made set of that name, or null

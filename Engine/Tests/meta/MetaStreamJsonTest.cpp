@@ -45,11 +45,25 @@ struct Wide {
   int32_t mNarrow = 0;
 };
 
+// A type whose reader tells an old form, whose block held nothing, from the
+// members by asking what is left in its block.
+struct Evolving {
+  int32_t mValue = 0;
+  bool mbOldForm = false;
+};
+
+struct Holder {
+  Evolving mEvolving;
+  int32_t mAfter = 0;
+};
+
 }  // namespace jsontest
 
 template <> struct MetaTypeName<jsontest::Pair> { static constexpr MetaName kName{"JsonTestPair"}; };
 template <> struct MetaTypeName<jsontest::Mixed> { static constexpr MetaName kName{"JsonTestMixed"}; };
 template <> struct MetaTypeName<jsontest::Wide> { static constexpr MetaName kName{"JsonTestWide"}; };
+template <> struct MetaTypeName<jsontest::Evolving> { static constexpr MetaName kName{"JsonTestEvolving"}; };
+template <> struct MetaTypeName<jsontest::Holder> { static constexpr MetaName kName{"JsonTestHolder"}; };
 
 template <> struct MetaBuilder<jsontest::Pair> {
   static void BuildTypeDescription(MetaClassDescription& d) {
@@ -84,6 +98,31 @@ template <> struct MetaBuilder<jsontest::Wide> {
     MetaMemberList<jsontest::Wide> list(d, sMembers);
     list.Add("value", &jsontest::Wide::mValue);
     list.Add("narrow", &jsontest::Wide::mNarrow);
+  }
+};
+
+template <> struct MetaBuilder<jsontest::Evolving> {
+  static int32_t Serialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m, void* pUserData) {
+    MetaStream* stream = static_cast<MetaStream*>(pUserData);
+    if (stream->GetMode() == MetaStream::eMode_Read && stream->GetBytesLeftInBlock() == 0) {
+      static_cast<jsontest::Evolving*>(pObj)->mbOldForm = true;
+      return eMetaOpResult_Succeeded;
+    }
+    return Meta::SerializeMembers(pObj, d, m, pUserData);
+  }
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaMemberDescription sMembers[1];
+    static MetaOperationDescription sOps[1];
+    MetaMemberList<jsontest::Evolving>(d, sMembers).Add("mValue", &jsontest::Evolving::mValue);
+    MetaOperationList(d, sOps).Add(eMetaOp_Serialize, &Serialize);
+  }
+};
+template <> struct MetaBuilder<jsontest::Holder> {
+  static void BuildTypeDescription(MetaClassDescription& d) {
+    static MetaMemberDescription sMembers[2];
+    MetaMemberList<jsontest::Holder> list(d, sMembers);
+    list.Add("mEvolving", &jsontest::Holder::mEvolving);
+    list.Add("mAfter", &jsontest::Holder::mAfter);
   }
 };
 
@@ -413,6 +452,52 @@ TEST_F(MetaStreamJsonTest, KeyWithoutValueIsOneError) {
   ConsoleCapture console;
   EXPECT_TRUE(stream.ReportErrors());
   EXPECT_TRUE(console.Contains("stream data is missing. Assuming it is corrupt"));
+}
+
+// A reader that asks what is left in its block finds the members it wrote,
+// and nothing in an empty object or an absent key (its old form); either way
+// the reading goes on with the next member.
+TEST_F(MetaStreamJsonTest, WhatIsLeftInABlockIsWhatItsKeyStillHolds) {
+  Holder written;
+  written.mEvolving.mValue = 7;
+  written.mAfter = 3;
+  const std::string members = WriteJson(written, MetaStream_JSON::eDocument_Full);
+  struct Row {
+    std::string mText;
+    int32_t mValue;
+    bool mbOldForm;
+  };
+  const std::string after = "\"" + Key("mAfter") + "\":3";
+  for (const Row& row : {Row{members, 7, false}, Row{"{\"" + Key("mEvolving") + "\":{}," + after + "}", 0, true},
+                         Row{"{" + after + "}", 0, true}}) {
+    Holder read;
+    EXPECT_EQ(ReadJson(row.mText, read), eMetaOpResult_Succeeded) << row.mText;
+    EXPECT_EQ(read.mEvolving.mValue, row.mValue) << row.mText;
+    EXPECT_EQ(read.mEvolving.mbOldForm, row.mbOldForm) << row.mText;
+    EXPECT_EQ(read.mAfter, 3) << row.mText;
+  }
+
+  // Counted by values and nodes; nothing while writing.
+  std::string text = "{\"" + Key("a") + "\":5,\"" + Key("b") + "\":{\"" + Key("c") + "\":1,\"" + Key("d") + "\":2}}";
+  Ptr<DataStream> source = CreateBufferStream(Symbol("in.json"), text.data(), text.size());
+  MetaStream_JSON stream(MetaStream_JSON::eDocument_Plain);
+  ASSERT_TRUE(stream.Open(source, MetaStream::eMode_Read, 0));
+  EXPECT_EQ(stream.GetBytesLeftInBlock(), 2u);
+  stream.BeginKey("a", 0);
+  EXPECT_EQ(stream.GetBytesLeftInBlock(), 1u);
+  int32_t value = 0;
+  stream.SerializeInt32(&value);
+  EXPECT_EQ(value, 5);
+  EXPECT_EQ(stream.GetBytesLeftInBlock(), 0u);
+  stream.EndKey("a");
+  stream.BeginKey("b", 0);
+  EXPECT_EQ(stream.GetBytesLeftInBlock(), 2u);
+  stream.EndKey("b");
+  Ptr<DataStream> target = CreateMemoryStream(Symbol("out.json"), 4096, eMemoryStreamAlloc_MainHeap);
+  MetaStream_JSON writer(MetaStream_JSON::eDocument_Plain);
+  ASSERT_TRUE(writer.Open(target, MetaStream::eMode_Write, 0));
+  writer.SerializeInt32(&value);
+  EXPECT_EQ(writer.GetBytesLeftInBlock(), 0u);
 }
 
 TEST_F(MetaStreamJsonTest, RewritingAtAnEarlierPositionReplacesThatValue) {

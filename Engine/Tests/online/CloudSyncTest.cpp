@@ -3,6 +3,7 @@
 // manifest, refuses conflicts and hostile verdicts, and reports to scripts.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <string>
@@ -397,6 +398,50 @@ TEST_F(CloudSyncTest, AnEraseDuringATransferKeepsTheLocationUntilTheTransferEnds
   EXPECT_EQ(GetUserSpace()->GetPendingCount(), 0);
 }
 
+// Stands in for the upload of the test below: succeeds at once, with no
+// progress report that could see a cancel, and says so.
+std::atomic<bool> sUploaded{false};
+bool UploadAtOnce(const String&, const Ptr<ResourceConcreteLocation>&, const String&, int64_t, String& answer,
+                  String&, bool (*)(void*, int64_t, int64_t), void*) {
+  answer = String("{}");
+  sUploaded.store(true, std::memory_order_release);
+  return true;
+}
+
+// A transfer that succeeded before the erase, but whose completion the user
+// space had not run yet, ends the sync as erased: ("Erased", false), the
+// final progress call, and no manifest.
+TEST_F(CloudSyncTest, ATransferThatSucceedsDuringAnEraseEndsAsErased) {
+  Store("a.save", "alpha");
+  ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
+  SetAnswer(Answer(File("a.save", "upload"), 1));
+  ASSERT_TRUE(mManager->Sync(String("saves"), true, &Done, this, &Progressed, this));
+  ASSERT_TRUE(WaitUntil([&] {
+    mManager->Update();
+    return GetUserSpace()->GetPendingCount() == 1;
+  }, 20000));
+  ResourceUserSpace::TransferHooks hooks;
+  hooks.mpUpload = &UploadAtOnce;
+  ResourceUserSpace::SetTransferHooks(hooks);
+  sUploaded.store(false, std::memory_order_relaxed);
+  GetUserSpace()->Update();  // starts the transfer; its completion waits for the next Update
+  ASSERT_TRUE(WaitUntil([] { return sUploaded.load(std::memory_order_acquire); }, 20000));
+  EXPECT_TRUE(mReports.empty());
+
+  EXPECT_TRUE(mManager->Erase(String("saves")));
+  ASSERT_EQ(mReports.size(), 1u);
+  EXPECT_EQ(mReports[0].mError, "Erased");
+  EXPECT_FALSE(mReports[0].mFlag);
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_FALSE(mProgress.empty());
+    EXPECT_TRUE(mProgress.back().mFinished);
+  }
+  EXPECT_FALSE(mManager->HasLocation(String("saves")));
+  EXPECT_FALSE(mFolder.Exists("user/saves.mft"));
+  EXPECT_FALSE(GetUserSpace()->IsBusy());
+}
+
 TEST_F(CloudSyncTest, ManifestsEraseAndOffline) {
   Store("a.save", "alpha");
   ASSERT_TRUE(mManager->AddLocation(String("saves"), eCloudTypeUserDataSync, Set<String>()));
@@ -471,6 +516,41 @@ TEST_F(CloudSyncTest, ScriptsSyncUserDataAndContent) {
   ProgramServices::SetPreferences(Handle<PropertySet>(), nullptr);
   EXPECT_EQ(Run("NetworkAPICloudSyncUserData('other', {}, 'Done')"), "false");
   EXPECT_EQ(Run("NetworkResourceUploadJSON('doc', '')"), "");
+}
+
+// An erase while the sync request is still in flight ends that sync at once
+// with both reports, the completion ("Erased", false) and the final progress
+// call; the late answer finds no location and reports nothing more. From a
+// script, the final progress call frees the progress function's name (the
+// leak check of the sanitizer build sees it).
+TEST_F(CloudSyncTest, AnEraseWhileTheRequestIsInFlightEndsTheSyncWithBothReports) {
+  // The answer is handled only by the manager's Update: until then the
+  // request is in flight, whenever the service answered.
+  SetAnswer(Answer(File("pack.bin", "download", "late content"), 1, "contentdlc"));
+  ASSERT_TRUE(mManager->AddLocation(String("pack"), eCloudTypeContentDLC, Set<String>()));
+  ASSERT_TRUE(mManager->Sync(String("pack"), true, &Done, this, &Progressed, this));
+  EXPECT_TRUE(mManager->Erase(String("pack")));
+  ASSERT_EQ(mReports.size(), 1u);
+  EXPECT_EQ(mReports[0].mError, "Erased");
+  EXPECT_FALSE(mReports[0].mFlag);
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    ASSERT_EQ(mProgress.size(), 1u);
+    EXPECT_TRUE(mProgress[0].mFinished);
+  }
+
+  EXPECT_EQ(Run("NetworkAPICloudSyncContent('pack', false, 'Done', 'Progress')"), "true");
+  EXPECT_EQ(Run("NetworkCloudErase('pack')"), "");
+  EXPECT_EQ(PumpScripts(1), "'false:Erased'");
+  EXPECT_EQ(Run("#progress, progress[1][1]"), "1.00,1.00");
+
+  // The late answers find no location.
+  ASSERT_TRUE(WaitUntil([&] { return mServer->RequestCount() >= 2; }, 20000));
+  HttpShutdown();  // waits for the requests' answers to be posted
+  mManager->Update();
+  EXPECT_EQ(mReports.size(), 1u);
+  EXPECT_FALSE(mManager->HasLocation(String("pack")));
+  EXPECT_FALSE(mFolder.Exists("data/Net/pack.bin"));
 }
 
 TEST_F(CloudSyncTest, ScriptsKeepCredentials) {

@@ -92,6 +92,31 @@ TEST_F(LuaNetworkAPITest, AnUploadAnsweredAfterItsThreadWentResumesNothing) {
   EXPECT_EQ(MemberNames(mServer->Requests().back().mBody), std::vector<std::string>{"late"});
 }
 
+// A late answer wakes only a thread that still sleeps until woken, and is
+// never left on the main stack: a thread a script also put to sleep
+// (ThreadSleep) takes the answer's wake and still sleeps until its own, and
+// a thread woken early that now sleeps for a time sleeps on.
+TEST_F(LuaNetworkAPITest, ALateUploadAnswerWakesOnlyAThreadStillWaitingForIt) {
+  {
+    std::unique_lock<std::mutex> hold(mAnswerLock);  // the service answers once released
+    Do("slept = ThreadStart(function() answers = select('#', NetworkResourceUploadJSON('slept', '{}', true)) end)\n"
+       "ThreadSleep(slept)\n"
+       "early = ThreadStart(function() NetworkResourceUploadJSON('early', '{}', true) woke = true "
+       "Sleep(100) out = 'too soon' end)\n"
+       "ThreadWake(early)");
+    EXPECT_EQ(Eval("woke"), "true");
+  }
+  ASSERT_TRUE(Settle());
+  Frame();
+  Frame();
+  EXPECT_EQ(lua_gettop(L), 0);
+  EXPECT_EQ(Eval("answers"), "nil") << "still asleep";
+  EXPECT_EQ(Eval("out"), "nil") << "the timed sleep goes on";
+  Do("ThreadWake(slept)");
+  EXPECT_EQ(Eval("answers"), "0");
+  EXPECT_EQ(lua_gettop(L), 0);
+}
+
 // Called from a thread, runs the named global function on the main state, as
 // an engine callback does; true when it ran without error.
 int CallOnMainState(lua_State* co) {

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <map>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -131,6 +133,27 @@ class SyncFsServerTest : public onlinetest::LoopbackServicesFixture {
   void AddRoutes(loopback::Server& server) override {
     server.Get(R"(/syncfs/1/syncfs/([^/]+)\.json)", [this](const httplib::Request& req, httplib::Response& res) {
       std::lock_guard<std::mutex> lock(mLock);
+      if (mStalled.count(req.matches[1])) {
+        // Held open until released (a minute at most), a space every 100 ms
+        // so that the client's low-speed limit does not end it.
+        const std::string name = req.matches[1];
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        res.set_chunked_content_provider("application/json", [this, name, until](size_t, httplib::DataSink& sink) {
+          bool held = false;
+          {
+            std::lock_guard<std::mutex> hold(mLock);
+            held = mStalled.count(name) != 0;
+          }
+          if (held && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            sink.write(" ", 1);
+          } else {
+            sink.done();
+          }
+          return true;
+        });
+        return;
+      }
       const auto found = mServed.find(req.matches[1]);
       if (found == mServed.end()) {
         res.status = 404;
@@ -191,6 +214,7 @@ class SyncFsServerTest : public onlinetest::LoopbackServicesFixture {
 
   std::map<std::string, Served> mServed;
   std::map<std::string, std::string> mContents;
+  std::set<std::string> mStalled;  // manifests held open until taken out
 };
 
 TEST_F(SyncFsServerTest, FoldersNamesAndRequestHeaders) {
@@ -361,6 +385,41 @@ TEST_F(SyncFsServerTest, TheNewestRequestRunsFirst) {
   for (const loopback::Request& request : mServer->Requests())
     if (request.mPath.rfind("/syncfs/", 0) == 0) manifests.push_back(request.mPath);
   EXPECT_EQ(manifests, (std::vector<std::string>{"/syncfs/1/syncfs/two.json", "/syncfs/1/syncfs/one.json"}));
+}
+
+// Two restarts in one process, each leaving behind a job still fetching its
+// manifest: the folders must stay while either job runs, not only the newer
+// one. Takes two resets' waits (some 20 s).
+TEST_F(SyncFsServerTest, EveryJobLeftBehindIsWatched) {
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mStalled = {"old", "new"};
+  }
+  auto leaveBehind = [&](const char* name) {
+    SyncFs::Manager& manager = SyncFs::Manager::Get();
+    manager.QueueRequest(String(name), String(), String());
+    manager.Update();
+    ASSERT_TRUE(WaitUntil([&] { return Count(std::string("/syncfs/1/syncfs/") + name) == 1; }, 20000));
+    SyncFs::Manager::Destroy();  // its reset's wait ends with the job still running
+  };
+  leaveBehind("old");
+  EXPECT_TRUE(SyncFs::Manager::IsJobLeftRunning());
+  const int32_t oldOnly = HttpGetRequestsInFlight();
+  leaveBehind("new");
+  EXPECT_TRUE(SyncFs::Manager::IsJobLeftRunning());
+
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mStalled.erase("new");
+  }
+  ASSERT_TRUE(WaitUntil([&] { return HttpGetRequestsInFlight() == oldOnly; }, 20000));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));  // the job's last write follows its request's end
+  EXPECT_TRUE(SyncFs::Manager::IsJobLeftRunning()) << "the older job still runs";
+  {
+    std::lock_guard<std::mutex> lock(mLock);
+    mStalled.erase("old");
+  }
+  EXPECT_TRUE(WaitUntil([] { return !SyncFs::Manager::IsJobLeftRunning(); }, 20000));
 }
 
 TEST_F(SyncFsServerTest, WithoutAUserDataFolderNothingIsMade) {

@@ -12,6 +12,7 @@
 #include "script/ScriptFunctionGroup.h"
 #include "script/ScriptFunctionGroups.h"
 #include "script/ScriptTestSupport.h"
+#include "support/ConsoleCapture.h"
 
 namespace luaresourcesetstest {
 
@@ -143,6 +144,57 @@ TEST_F(LuaResourceSetsTest, SetsAreMadeQueriedMappedEnabledAndDisabled) {
   // A name that is neither text nor Symbol reads as the empty name after a
   // script error; nothing is raised.
   Check({{"ResourceSetExists({})", "false"}, {"select('#', ResourceSetCreate(nil))", "0"}});
+}
+
+// A set whose mappings would put a location inside itself stays disabled and
+// mounts nothing, with one console line: a location mapped into itself, two
+// sets mapping locations into each other (the second is refused), and one set
+// doing both mappings. Lookups through what is left still end.
+TEST_F(LuaResourceSetsTest, ASetThatWouldPutALocationInsideItselfStaysDisabled) {
+  Do("ResourceCreateLogicalLocation('<Project>')\n"
+     "ResourceCreateLogicalLocation('<Left>')\n"
+     "ResourceCreateLogicalLocation('<Right>')\n"
+     "ResourceSetCreate('S')\n"
+     "ResourceSetMapLocation('S', '<Project>', '<Project>')\n"
+     "ResourceSetCreate('One')\n"
+     "ResourceSetMapLocation('One', '<Right>', '<Left>')\n"
+     "ResourceSetCreate('Two')\n"
+     "ResourceSetMapLocation('Two', '<Left>', '<Right>')\n"
+     "ResourceSetCreate('Both')\n"
+     "ResourceSetMapLocation('Both', '<Right>', '<ScriptData>/')\n"
+     "ResourceSetMapLocation('Both', '<Left>', '<Right>')\n"
+     "ResourceSetMapLocation('Both', '<Right>', '<Left>')\n");
+  const Ptr<ResourceLogicalLocation> project = ResourceLogicalLocation::Find(Symbol("<Project>"));
+  const Ptr<ResourceLogicalLocation> left = ResourceLogicalLocation::Find(Symbol("<Left>"));
+  const Ptr<ResourceLogicalLocation> right = ResourceLogicalLocation::Find(Symbol("<Right>"));
+  ASSERT_TRUE(project && left && right);
+  struct Row {
+    const char* mSet;
+    bool mEnabled;
+  };
+  for (const Row& row : {Row{"S", false}, Row{"One", true}, Row{"Two", false}}) {
+    ConsoleCapture console;
+    EXPECT_EQ(Eval("select('#', ResourceSetEnable('" + std::string(row.mSet) + "'))"), "0");
+    EXPECT_EQ(Eval("ResourceSetEnabled('" + std::string(row.mSet) + "')"), row.mEnabled ? "true" : "false")
+        << row.mSet;
+    EXPECT_EQ(console.Lines().size(), row.mEnabled ? 0u : 1u) << row.mSet;
+    if (!row.mEnabled) {
+      EXPECT_TRUE(console.Contains("inside itself")) << row.mSet;
+    }
+  }
+  EXPECT_EQ(project->GetNumChildren(), 0);
+  EXPECT_EQ(right->GetNumChildren(), 1) << "One's mapping";
+  EXPECT_EQ(left->GetNumChildren(), 0);
+  EXPECT_EQ(Eval("ResourceSetResourceExists('S', 'file.txt')"), "false");
+  EXPECT_EQ(Eval("ResourceSetResourceExists('Two', 'file.txt')"), "false");
+
+  // With One disabled, Both closes the cycle with its own two mappings: none
+  // of its three is mounted.
+  EXPECT_EQ(Eval("ResourceSetDisable('One')"), "true");
+  Do("ResourceSetEnable('Both')");
+  EXPECT_EQ(Eval("ResourceSetEnabled('Both')"), "false");
+  EXPECT_EQ(right->GetNumChildren(), 0);
+  EXPECT_EQ(left->GetNumChildren(), 0);
 }
 
 TEST_F(LuaResourceSetsTest, GetAllListsSetsInSymbolOrderWithItsFilters) {
