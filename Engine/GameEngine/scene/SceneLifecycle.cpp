@@ -30,6 +30,8 @@ namespace {
 LinkedList<Scene, 0> sSceneList;
 ResourceAddress sPendingOpen;
 String sPendingOpenScript;
+// Plain vectors: the queues are appended to and walked by position, are
+// never stored or described, and so need nothing a DCArray adds.
 std::vector<Scene::AddSceneInfo> sPendingAdds;
 std::vector<Symbol> sPendingRemovals;
 int32_t sScenesOpened = 0;
