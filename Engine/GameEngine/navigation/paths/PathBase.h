@@ -40,7 +40,7 @@ class PathBase : public ListNode<PathBase, 0> {
   virtual void Update() {}                                    // recomputes derived data
   virtual MetaClassDescription* GetTypeDescription() const;   // the complete piece's description
   virtual void* GetMetaObject() { return this; }             // the complete piece
-  // Last, after the slots a piece shares with every piece: a path copies its
+  // Added after the other slots, which keep their order: a path copies its
   // pieces through it without knowing their kinds.
   virtual PathBase* Clone() const = 0;                        // an unlinked copy from the main heap, or null
 
