@@ -19,6 +19,32 @@ if flushFrames > 0 then
   end)
 end
 
+-- With DEMO_REVERT_FRAMES=n in the environment a script thread, every n
+-- frames, reverts the next of the game's resources in turn (reads it again
+-- from its file, as a game does after a patch) and clears the run-time
+-- property sets, while the game plays on: what is in use must survive both,
+-- and the story must still reach its end.
+local revertFrames = tonumber(os.getenv("DEMO_REVERT_FRAMES") or "") or 0
+if revertFrames > 0 then
+  ThreadStart(function()
+    local prefs = GetPreferences()
+    local language = prefs and PropertyExists(prefs, "Game Language") and PropertyGet(prefs, "Game Language")
+      or "english"
+    local resources = {"guard_line.chore", "guard.dlog", "guard_" .. language .. ".landb", "courtyard.wbox",
+      "guard.style", "guard_mouth.ptable", "guard_patrol.anm", "guard.prop", "guard_patrol.chore",
+      "guard_calm.chore", "fountain_glow.prop", "guard_walk.chore", "guard_talk.chore", "courtyard_fx.prop",
+      "guard_reach.chore", "guard_alert.chore", "guard_tense.chore"}
+    local turn = 0
+    while true do
+      for _ = 1, revertFrames do Yield() end
+      local name = resources[turn % #resources + 1]
+      io.write(string.format("revert %d: %s %s\n", turn + 1, name, Revert(name) and "read again" or "not found"))
+      SaveLoadClearRuntimeProperties()
+      turn = turn + 1
+    end
+  end)
+end
+
 -- The crowd that measures how the engine scales (demo_scale.lua) runs
 -- instead of the story when the environment asks for it.
 local scaleCount = tonumber(os.getenv("DEMO_SCALE_CHARACTERS") or "") or 0

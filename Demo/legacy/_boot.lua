@@ -23,6 +23,25 @@ if flushFrames > 0 then
   end)
 end
 
+-- With DEMO_REVERT_FRAMES=n in the environment a script thread, every n
+-- frames, reverts the next of the game's resources in turn (the dialog, then
+-- its lines, read again from their files) and clears the run-time property
+-- sets, while the dialog plays on: what is in use must survive both.
+local revertFrames = tonumber(os.getenv("DEMO_REVERT_FRAMES") or "") or 0
+if revertFrames > 0 then
+  ThreadStart(function()
+    local resources = {"inn.dlg", "inn.langdb"}
+    local turn = 0
+    while true do
+      for _ = 1, revertFrames do Yield() end
+      local name = resources[turn % #resources + 1]
+      io.write(string.format("revert %d: %s %s\n", turn + 1, name, Revert(name) and "read again" or "not found"))
+      SaveLoadClearRuntimeProperties()
+      turn = turn + 1
+    end
+  end)
+end
+
 io.write(string.format("Legacy demo: node dialogs %s, inn.dlg %s\n", DlgIs20SystemEnabled() and "on" or "off",
   DialogExists("inn.dlg", "inn") and "has the dialog inn" or "lacks the dialog inn"))
 

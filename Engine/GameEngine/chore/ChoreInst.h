@@ -199,6 +199,9 @@ template <> struct MetaBuilder<ChoreAgentInst> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };
 template <> struct MetaTypeName<ChoreInst> { static constexpr MetaName kName{"ChoreInst"}; };
+// No copy-construct operation: a copy would hold the controller the
+// instance sits on, and each copy's destructor would kill it. Nothing copies
+// object data by type.
 template <> struct MetaBuilder<ChoreInst> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

@@ -37,7 +37,8 @@ class Procedural_Eyes_Value : public AnimatedValueInterface<Transform> {
   MetaClassDescription* GetTypeDescription() const override;
   // The rotation at weight w × c, w being min(10c, 1) with the ramp on and
   // the fixed weight with it off; no translation contribution (the value
-  // carries its joint's rest translation, so a pose keeps the joint in place).
+  // carries its joint's base-pose translation, so a pose keeps the joint in
+  // place).
   void ComputeValue(void* pRecord, PlaybackController* controller, float time, const float* contribution) override;
 
   // Operation 74: nothing is stored; answers 1.

@@ -652,6 +652,8 @@ void String::MetaFromString(String* target, const String* source) {
     target->Clear();
 }
 
+// Built straight into the result: a temporary buffer of 2n + 1 bytes would
+// hold the same digits only to be copied once more.
 String BytesToHexString(const void* bytes, uint32_t n) {
   static const char kDigits[] = "0123456789abcdef";
   if (uint64_t(n) * 2 > String::kMaxSize) throw std::length_error("string too long");

@@ -238,6 +238,8 @@ int32_t ParseOptionInt(const char* text, const char* key, const char* open, cons
     String k, v;
     SplitKeyValue(option, k, v);
     if (!k.EqualsIgnoreCase(wanted)) continue;
+    // Neither failure selects a console channel: nothing is written, and a
+    // channel left selected would take a later line of this thread that names none.
     if (taken != -1) return -1;  // given twice
     v.Trim();
     // The standard string-to-int reading, clamped to 32 bits.

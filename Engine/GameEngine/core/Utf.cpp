@@ -128,6 +128,8 @@ uint32_t Utf16Length(const char16_t* text) {
   return n;
 }
 
+// Converted straight into the result, with no buffer between: the same
+// text, one copy fewer.
 String Utf16ToString(const char16_t* wide) {
   String result;
   if (!wide) return result;

@@ -55,6 +55,8 @@ int luaSaveGame(lua_State* L) {
 int luaSaveGameToBundle(lua_State* L) {
   HandleLock<ResourceBundle> bundle(GetHandleFromScriptArg<ResourceBundle>(L, 1));
   lua_settop(L, 0);
+  // The manager's answer, not a plain true: a save whose record could not be
+  // made (no memory) must not tell the script it was written.
   lua_pushboolean(L, bundle.IsLoaded() && SaveLoadManager::SaveGameToBundle(bundle));
   return 1;
 }
@@ -107,6 +109,8 @@ int luaResetGame(lua_State* L) {
 int luaSaveLoadGetRuntimeProperties(lua_State* L) {
   const String name = TextArg(L, 1);
   lua_settop(L, 0);
+  // An empty name asks for no set: the manager would make a run-time set under
+  // the empty name, which no game can name again.
   Handle<PropertySet> set = name.empty() ? Handle<PropertySet>() : SaveLoadManager::GetRuntimeProperties(name);
   if (!set.IsLoaded()) {
     lua_pushnil(L);

@@ -66,6 +66,7 @@ int32_t Rules::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
   MetaClassDescription* ruleType = GetTypeDescription<Rule>();
   if (Meta::IsSuccess(listed)) {
     for (const String& name : names) {
+      // After a read fault the rest of the block is not rules: stop reading them.
       if (reading && stream.HasReadFault()) break;
       Rule* rule = nullptr;
       if (reading) {
@@ -83,6 +84,8 @@ int32_t Rules::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescri
   }
   stream.EndBlock();
   rules.mFlags.Set(eFlag_Inactive);
+  // A name set that failed (a corrupt count) fails the whole rules object, as
+  // a corrupt container count does: rules read past it would be paired wrongly.
   return Meta::IsSuccess(listed) ? eMetaOpResult_Succeeded : listed;
 }
 

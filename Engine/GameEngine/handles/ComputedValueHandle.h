@@ -20,6 +20,9 @@
 #include "handles/Handle.h"
 #include "meta/MetaOperation.h"
 
+// The slots are named for what they answer (the value's address, twice, and
+// the weight), and CopyValueOut lets a caller take the value without knowing
+// its type; no stored form or script reaches these names.
 class ComputedValueBase {
  public:
   virtual ~ComputedValueBase() = default;
@@ -35,6 +38,8 @@ class ComputedValueBase {
 
 // The user data of eMetaOp_CreateComputedValue.
 struct CreateComputedValueInfo {
+  // The result first and the start value last: the fields every caller fills
+  // lead, and the optional ones follow.
   ComputedValueBase** mppResult = nullptr;               // receives the new value
   void* mpBuffer = nullptr;                              // optional placement buffer
   uint32_t mBufferSize = 0;                              // its bytes

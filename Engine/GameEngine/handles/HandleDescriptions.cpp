@@ -357,6 +357,8 @@ void BuildTypedHandleDescription(MetaClassDescription& d, MetaMemberDescription&
 }  // namespace HandleMeta
 
 void MetaBuilder<HandleBase>::BuildTypeDescription(MetaClassDescription& d) {
+  // Marked a handle although its own entry has no flags: an untyped handle
+  // value is then copied, compared and stored as every typed handle is.
   d.AddFlags(eMetaClassFlag_Handle);
   static MetaOperationDescription sOps[8];
   MetaOperationList ops(d, sOps);

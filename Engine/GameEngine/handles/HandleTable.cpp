@@ -227,6 +227,8 @@ HandleObjectInfo* HandleTable::FindOrCreate(Bucket& bucket, BucketGuard& lock,
   HandleObjectInfo* record = FindLocked(bucket, lock, address, lookup);
   bool created = !record || record == EmptyRecord();
   if (created) {
+    // No untyped record: it could not be loaded, and it would hold the name
+    // against the typed look-up that wants it later.
     if (mode == eCreate_TypedOnly && !type) return EmptyRecord();
     // The new record's location is found with no lock held (the search may
     // take bucket locks through a bundle location); meanwhile another thread
@@ -268,7 +270,7 @@ HandleObjectInfo* HandleTable::FindOrCreate(Bucket& bucket, BucketGuard& lock,
 
 // A name used with two types yields the empty record for the second, so a
 // handle bound by name never reaches an object of another type. A record is
-// never created without a type.
+// never created without a type (see FindOrCreate).
 HandleObjectInfo* HandleTable::GetHandleObjectInfo(const ResourceAddress& address, MetaClassDescription* type) {
   HandleObjectInfo* result = EmptyRecord();
   if (HasLookupName(address)) {

@@ -78,6 +78,8 @@ class MetaMemberDescription {
   uint32_t mFlags = 0;                             // MetaMemberFlag bits
   MetaClassDescription* mpHostClass = nullptr;     // the description whose list holds it
   MetaMemberDescription* mpNextMember = nullptr;   // next member of the host, or null
+  // Two typed heads where one list field would do: each member has one kind
+  // of list, and a typed head needs no cast where the lists are read.
   MetaEnumDescription* mpEnumDescriptions = nullptr;  // values (flags 0x40 or 0x80), newest first
   MetaFlagDescription* mpFlagDescriptions = nullptr;  // bits (flag 0x40000), newest first
   MetaClassDescription* mpMemberDesc = nullptr;    // the member's type

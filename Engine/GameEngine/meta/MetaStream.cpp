@@ -252,6 +252,8 @@ bool MetaStream::OpenForReading(Context& context, const Ptr<DataStream>& stream,
   UpdateCurrentSection();
   MetaStreamHeader header;
   const MetaStreamHeaderStatus status = ReadMetaStreamHeader(stream, total, mpCipher.get(), mName, header);
+  // The open itself prints nothing; the failure is kept as an error entry so
+  // that the close says why the stream could not be read.
   if (status != eMetaStreamHeader_Ok) {
     if (status == eMetaStreamHeader_DataExcess) {
       AddError(0, String::Format("%s by %llu bytes", DescribeMetaStreamHeaderStatus(status),

@@ -6,9 +6,10 @@
 // then the header, main, debug and data sections); opened for writing it
 // collects each section in its own paged memory stream and produces that
 // format when closed. Serialisers call the operations below member by member;
-// the JSON stream derives from this class and overrides the same 52 virtual
-// operations. Complete streams can be embedded in one another
-// (BeginNestedStream / EndNestedStream).
+// the JSON stream derives from this class and overrides the same virtual
+// operations (the 52 of the format and GetBytesLeftInBlock). Complete
+// streams can be embedded in one another (BeginNestedStream /
+// EndNestedStream).
 //
 // Reading is buffered per section (512 bytes), so the many 1- to 8-byte reads
 // of a serialiser do not each reach the data stream; writing gathers small
@@ -128,6 +129,8 @@ class MetaStream {
   virtual void SkipToEndOfBlock();                                             // to the innermost block's end
   // Reading: the bytes left before the innermost open block's end (the
   // current section's end when none is open); 0 when nothing can be read.
+  // Added beside the block operations for readers that must tell an empty
+  // block from a filled one (a record written before its members had one).
   virtual uint64_t GetBytesLeftInBlock();
   virtual int32_t BeginObject(void* pIgnored, MetaClassDescription* type, MetaMemberDescription* member);  // block unless flag 2; 0
   virtual void BeginKey(const char* name, int32_t index);                      // no effect

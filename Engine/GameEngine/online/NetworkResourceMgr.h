@@ -78,6 +78,8 @@ class NetworkResourceMgr {
  public:
   static constexpr int32_t kTimeoutSeconds = 600;
 
+  // Create and Destroy, the names every engine-wide manager here uses for
+  // its start-up and shutdown.
   static void Create();                         // makes the manager when there is none
   static void Destroy();                        // removes every record with its staged file
   static NetworkResourceMgr* Get();             // the manager, or null

@@ -100,6 +100,8 @@ void ResourceUserSpace::Initialize() {
   if (!location) location = ResourceConcreteLocation::Find(Symbol("<User>/"));
   ScopedCriticalSection lock(sUserSpace->mLock);
   sUserSpace->mpLocation = location;
+  // A transfer still running keeps its record: its job writes to it and
+  // completes it.
   if (!sUserSpace->mbBusy) sUserSpace->ClearCurrentTransfer();
 }
 

@@ -49,6 +49,8 @@ class ResourceUserSpace {
   using TransferCompletion = void (*)(CloudFileInfo* file, const String& message, void* userData);
   // Called on the transfer thread with the bytes moved and expected; true
   // asks the transfer to stop.
+  // Two counts (done, total), as the HTTP transfers report them: there is
+  // nothing else to pass on.
   using TransferProgress = bool (*)(CloudFileInfo* file, int64_t now, int64_t total, void* userData);
   // What a transfer asks of the HTTP client. Upload sends the resource to the
   // URL (the answer's body in `answer`); Download fetches the URL into the

@@ -186,6 +186,8 @@ void ResourceUserSpace::TransferJob(void* transfer) {
       String md5;
       succeeded = hooks.mpDownload(current.mUrl, current.mpUserLocation, name, current.mServerSize, md5, error,
                                    &TransferProgressHook, &current);
+      // Hex digests compared without case: a server that writes its hash in
+      // capitals names the same digest, and a byte compare would refuse every file.
       if (succeeded && !md5.EqualsIgnoreCase(current.mServerHash)) {
         // A damaged copy: fetched once more from the start; the second
         // attempt's result stands and is checked again on completion.
@@ -220,6 +222,7 @@ bool ResourceUserSpace::CompleteTransfer() {
       message = String("FileMissing");
     } else {
       const String md5 = ComputeMD5(name, current.mpUserLocation);
+      // Without case, as at the download: a capital-letter hash is the same digest.
       if (size != current.mServerSize || !md5.EqualsIgnoreCase(current.mServerHash)) {
         succeeded = false;
         message = String("ParseError");

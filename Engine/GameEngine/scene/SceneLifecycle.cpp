@@ -30,6 +30,8 @@ namespace {
 LinkedList<Scene, 0> sSceneList;
 ResourceAddress sPendingOpen;
 String sPendingOpenScript;
+// Plain vectors: the queues are appended to and walked by position, are
+// never stored or described, and so need nothing a DCArray adds.
 std::vector<Scene::AddSceneInfo> sPendingAdds;
 std::vector<Symbol> sPendingRemovals;
 int32_t sScenesOpened = 0;
@@ -128,12 +130,15 @@ void Scene::CallPreOpenCallback(const String& sceneName) {
   if (!L || !lua_checkstack(L, 3)) return;
   const int top = lua_gettop(L);
   lua_getglobal(L, "EngineOnScenePreOpen");
-  if (lua_isfunction(L, -1)) {
+  const bool hooked = lua_isfunction(L, -1);
+  if (hooked) {
     lua_pushlstring(L, sceneName.c_str(), sceneName.size());
     ScriptManager::PCall(L, top + 1);
   }
   lua_settop(L, top);
-  PropertySet::ProcessDeferredCallbacks();
+  // Only the hook's own key changes are worked off here; without a hook the
+  // queued callbacks wait for the frame's processing point.
+  if (hooked) PropertySet::ProcessDeferredCallbacks();
 }
 
 void Scene::RequestAdd(const ResourceAddress& address, const String& setupScript) {

@@ -136,8 +136,9 @@ void Scene::AgentInfo::UnlinkReferencedProps() {
     Set<Handle<PropertySet>> parents;
     props.GetParents(parents, false);
     for (const Handle<PropertySet>& parent : parents) {
-      // Only sets in memory can be records' scene properties (they live in
-      // their scenes' records): a parent that is not is never loaded here.
+      // GetParents loads every parent it can. Records' scene properties live
+      // in their scenes' records and carry the mark, which a set just loaded
+      // from its file never has, so only the links to them are undone.
       HandleObjectInfo* info = parent.GetHandleObjectInfo();
       const PropertySet* set = info ? static_cast<const PropertySet*>(info->mpObject) : nullptr;
       if (set && set->mPropertyFlags.Test(0x1)) props.RemoveParent(parent, 0, false);

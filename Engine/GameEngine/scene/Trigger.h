@@ -66,6 +66,8 @@ class Trigger : public ListNode<Trigger, 0> {
 
   // Members, in the order of the object.
   Ptr<Agent> mpAgent;                                        // no count
+  // A plain vector of uncounted pointers: the contents are not stored or
+  // described, and ForgetAgent takes an agent's selectable out before it goes.
   std::vector<Selectable*> mContents;                        // inside now, in the order they entered
   String mEnteredCallback;                                   // "Trigger Entered Callback"
   String mExitedCallback;                                    // "Trigger Exited Callback"

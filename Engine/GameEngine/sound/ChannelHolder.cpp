@@ -128,6 +128,8 @@ void ChannelHolder::PrepareSoundDataHolder() {
   if (mpChoreAnimation) {
     // Every slot but "volume" takes the chore's float track of the same name.
     for (int32_t i = eSlot_LangResVolume; i < eSlotCount; ++i) {
+      // By name and float type: a track of the same name but another type would
+      // be read as a float.
       mSlots[i].mpBaseTrack = mpChoreAnimation->FindValue(mSlots[i].mName, GetTypeDescription<float>());
     }
   }

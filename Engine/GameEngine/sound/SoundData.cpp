@@ -66,6 +66,8 @@ bool WriteSoundDataModuleProps(const Ptr<ResourceConcreteLocation>& location) {
   set.SetKeyValue<bool>(SoundKeys::kDataEnableHighPass, &off, true);
   set.SetKeyValue<float>(SoundKeys::kDataLowPassCutoff, &lowPass, true);
   set.SetKeyValue<float>(SoundKeys::kDataHighPassCutoff, &zero, true);
+  // A bus snapshot handle, not a snapshot-data one: the channel update reads
+  // the key as a bus snapshot, and a value of another type would read as none.
   set.SetKeyValue<Handle<SoundBusSnapshot::Snapshot>>(SoundKeys::kDataSnapshotOverride, &noSnapshot, true);
   return WritePropertySetToLocation(location, String(SoundData::kModuleFileName), set);
 }

@@ -19,6 +19,8 @@ constexpr int32_t kButtonCount = 128;
 
 struct ControllerState {
   int32_t mAxes[6] = {32768, 32768, 32768, 32768, 32768, 32768};  // X, Y, Z, Rx, Ry, Rz
+  // Centred rather than 0 (up), so the first poll reports no release of an
+  // up that was never pressed.
   uint32_t mHat = kHatCentred;
   uint8_t mButtons[kButtonCount] = {};
 };

@@ -1163,6 +1163,42 @@ TEST_F(SceneScriptTest, SetUpCallTextsAndQuotedArguments) {
   EXPECT_EQ(QuoteLuaString(String("a\"b\\c\r\n")), String("\"a\\\"b\\\\c\\r\\\n\""));
 }
 
+// SceneOpen works off the queued key callbacks only after a pre-open hook
+// ran (it may have changed keys the scene reads); without one they wait for
+// the frame's own processing point.
+TEST_F(SceneScriptTest, QueuedKeyCallbacksRunAtSceneOpenOnlyAfterAPreOpenHook) {
+  struct Case {
+    const char* mHook;  // Lua run before the open
+    bool mCalledAtOpen;
+    const char* mCalls;
+  };
+  const Case cases[] = {
+      {"EngineOnScenePreOpen = nil", false, ""},
+      {"EngineOnScenePreOpen = 5", false, ""},
+      {"function EngineOnScenePreOpen(name) calls[#calls + 1] = 'pre:' .. name end", true, "pre:village.scene"},
+  };
+  static int sCallbacks;
+  Handle<PropertySet> watched = scenetest::MakeSet("watched.prop");
+  watched.Get()->AddKeyCallback(Symbol("k"), new FunctionImpl<void (*)(int32_t)>([](int32_t) { ++sCallbacks; }));
+  int32_t value = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mHook);
+    Run(c.mHook);
+    PropertySet::ProcessDeferredCallbacks();
+    sCallbacks = 0;
+    scenetest::SetKey<int32_t>(watched, "k", ++value);
+    ASSERT_TRUE(PropertySet::IsQueued(watched.Get()));
+    Run("SceneOpen('village', nil)");
+    EXPECT_EQ(sCallbacks, c.mCalledAtOpen ? 1 : 0);
+    EXPECT_EQ(PropertySet::IsQueued(watched.Get()), !c.mCalledAtOpen);
+    EXPECT_EQ(Calls(), c.mCalls);
+    PropertySet::ProcessDeferredCallbacks();
+    EXPECT_EQ(sCallbacks, 1) << "the callback runs once either way";
+    Scene::UpdateScenes();
+  }
+  Run("EngineOnScenePreOpen = nil");
+}
+
 // A script priority is truncated and clamped to the integer range (a number
 // outside it cannot be converted) before it reaches the scene agent's key.
 TEST_F(SceneScriptTest, AScriptRenderPriorityIsClampedToTheIntegerRange) {

@@ -26,8 +26,9 @@ class LuaAnimatedValueBase : public AnimationValueInterfaceBase {
   // Reads the table at index: "name" (absent: the empty text), "data_type"
   // (a registered type's name), "type" (the kind), "behaviour" (1 and 2 set
   // eAnimValue_Behaviour1 and 2) and takes a reference to the table. A
-  // "data_type" that names no registered type takes nothing and answers
-  // false. The stack is left as it was.
+  // "data_type" that names no registered type leaves the value without a
+  // type and still answers true: the value is kept, and every reader of its
+  // type skips it. The stack is left as it was.
   bool InitFromTable(lua_State* L, int index);
   // Sets *value (a value of GetValueType) to what the table's "ComputeValue"
   // answers for (table, controller, time); a type the script values cannot

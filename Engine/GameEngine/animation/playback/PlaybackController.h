@@ -187,7 +187,9 @@ class PlaybackController : public ListNode<PlaybackController, 0>, public ObjOwn
   Ptr<PlaybackController> mpParent;
   Ptr<PlaybackController> mpFirstChild;
   Ptr<PlaybackController> mpNextSibling;
-  Callbacks mEndReachedCallbacks;                    // end reached or killed, before deactivation
+  // Kill and the end of playback call it before deactivation; End, for a
+  // playback that ended otherwise, calls it once after deactivation.
+  Callbacks mEndReachedCallbacks;
   Callbacks mFinishedCallbacks;                      // finished, after deactivation
   Callbacks mActiveChangedCallbacks;                 // every SetActive
   Callbacks mFadeDoneCallbacks;                      // a fade reached its target

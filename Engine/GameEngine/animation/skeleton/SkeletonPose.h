@@ -69,6 +69,9 @@ struct SkeletonPose {
   // they sum to the bone count, partial above 0, else none.
   static int32_t CoverageOf(const float* weights, int32_t count);
 
+  // Named for what they hold, with the mask and the full weight the mixer
+  // needs: a run-time record, never stored, described or seen by scripts, so
+  // its fields owe no outside order.
   Skeleton* mpSkeleton = nullptr;                   // the skeleton posed
   const float* mpBoneMask = nullptr;                // per joint: used when above 0; null: every joint
   int32_t mBoneCount = 0;                           // joints rounded up to four

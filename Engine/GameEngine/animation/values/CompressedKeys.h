@@ -70,7 +70,8 @@ class CompressedKeys : public AnimationValueInterfaceBase {
 
   // --- AnimationValueInterfaceBase ------------------------------------------------------------
   MetaClassDescription* GetValueType() const override { return ::GetTypeDescription<T>(); }
-  // The base part, then the keys (LoadKeys when reading, WriteKeys when writing).
+  // The base part, then the keys (LoadKeys when reading, WriteKeys when writing):
+  // the animation loader calls only Serialize, so the keys travel with it.
   int32_t Serialize(AnimationValueArena* arena, int32_t perTypeValue) override {
     const int32_t r = AnimationValueInterfaceBase::Serialize(arena, perTypeValue);
     if (r != 1) return r;

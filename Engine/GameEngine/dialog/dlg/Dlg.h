@@ -178,6 +178,7 @@ class Dlg : public DlgObjIDOwner, public ListNode<Dlg, 0>, public TaskOwner {
   DlgNodeByID mNodeByID;
   DlgOwnerByChildID mOwnerByChildID;
   Handle<LanguageDB> mhLangDB;                              // the separate database; one lock on its target
+  // Read as a member, with no getter: the script functions only copy the handle.
   Handle<PreloadPackage::RuntimeDataDialog> mhPreloadData;  // "<mName>.preloadpackagertd"
 
   // --- Node reader ------------------------------------------------------------------------------

@@ -246,6 +246,9 @@ void DlgInstance::FireWaiterCallbacks() {
   mWaiterCallbacks.Clear();
 }
 
+// Each pending node adds one. A taken choice's pre-choice, choice and
+// post-choice chains sharing a tail of at-once nodes longer than that
+// finish a frame later; the bound only guards against a loop of links.
 int32_t DlgInstance::NodeStepBound() const {
   const Dlg* dialog = mhDlg.Get();
   return (dialog ? dialog->GetNumNodes() : 0) + static_cast<int32_t>(mPendingNodes.size()) + 1;

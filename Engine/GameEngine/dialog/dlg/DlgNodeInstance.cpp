@@ -124,7 +124,9 @@ void DlgNodeInstance::CallNodeCallbacks(const Map<int32_t, String>& callbacks, i
   const auto all = anyKind ? callbacks.find(kAllKindsCallbackID) : callbacks.end();
   if (own == callbacks.end() && all == callbacks.end()) return;  // nothing to call: no texts made
   // The function gets its arguments pushed, never as text built from the
-  // dialog's data.
+  // dialog's data, so a dialog name cannot inject code. The function is thus
+  // a plain global found by name (a dotted name is not evaluated), as every
+  // other callback list finds its functions.
   const Dlg* dialog = dlg.GetHandleObjectPointer();
   const String name = dialog ? dialog->mName : String();
   const String idText = String("dlg_id: ") + String(id.mID.GetCRC());

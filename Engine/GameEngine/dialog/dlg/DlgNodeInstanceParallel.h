@@ -65,6 +65,8 @@ class DlgNodeInstanceParallel : public DlgNodeInstance {
   bool EvaluateDownstreamVisibility() override;
 
   DCArray<Ptr<ElemInstance>> mElemInstances;        // the visible elements, in child order
+  // Owned outright (unique_ptr): the node instance alone holds its executors
+  // and deletes them when it is initialised again, so no count is needed.
   std::vector<std::unique_ptr<DlgExecutor>> mExecutors;  // one per element instance, same index
 
  private:

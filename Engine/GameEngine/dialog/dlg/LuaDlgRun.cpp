@@ -89,6 +89,8 @@ int WaitForRun(lua_State* L, int32_t id) {
 // The node instance that plays for the run the first argument names (the
 // current node instance's active instance), after the stack is emptied; null
 // when there is none.
+// A helper of these functions rather than a run's accessor: only the script
+// functions ask for it, and they read the run id from the stack first.
 Ptr<DlgNodeInstance> ActiveNodeInstanceArg(lua_State* L) {
   const int32_t id = ScriptArguments::IntArg(L, 1);
   lua_settop(L, 0);
@@ -99,6 +101,8 @@ Ptr<DlgNodeInstance> ActiveNodeInstanceArg(lua_State* L) {
 }
 
 // The controller a chore or exchange node instance plays on, or null.
+// Here rather than on the node instances: only these functions ask, and the
+// two kinds that hold a controller keep it in their own members.
 PlaybackController* HeldPlaybackController(DlgNodeInstance* instance) {
   if (auto* chore = dynamic_cast<DlgNodeInstanceChore*>(instance)) return chore->mpController.get();
   if (auto* exchange = dynamic_cast<DlgNodeInstanceExchange*>(instance)) return exchange->mpController.get();

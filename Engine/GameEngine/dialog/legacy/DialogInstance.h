@@ -66,7 +66,8 @@ class DialogInstance {
   ~DialogInstance();
 
   // End callbacks with the id, finished mark set, no active dialog. May run
-  // more than once; each run calls the callbacks again.
+  // more than once; only the first run calls the callbacks, so a stop of a
+  // finished instance does not wake its script waits again.
   void Finish();
   void Update();                                    // per frame, from DialogManager::Update
   bool IsFinished() const { return mbFinished; }

@@ -150,6 +150,7 @@ PathBase* HermiteCurvePathSegment::Clone() const { return new (std::nothrow) Her
 int32_t HermiteCurvePathSegment::OnSerialize(void* pObj, MetaClassDescription* d, MetaMemberDescription* m,
                                              void* pStream) {
   if (!pObj || !pStream) return eMetaOpResult_Failed;
+  // A member that failed fails the piece: a path read short must not pass as whole.
   const int32_t result = Meta::SerializeMembers(pObj, d, m, pStream);
   // A read piece rebuilds its curve on first use.
   if (static_cast<MetaStream*>(pStream)->GetMode() == MetaStream::eMode_Read) {

@@ -17,6 +17,9 @@ class PathBase : public ListNode<PathBase, 0> {
   PathBase(const PathBase& other) = default;                 // the copy starts unlinked
   virtual ~PathBase() = default;
 
+  // The slots keep the names the path search and movers use for them
+  // (GetPointAtDistance, GetStartDir and GetEndDir, GetNearestPoint): one
+  // name per slot across the code that walks paths.
   virtual Vector3 GetStart() const = 0;
   virtual Vector3 GetEnd() const = 0;
   virtual float GetLength() = 0;                              // world units
@@ -37,6 +40,8 @@ class PathBase : public ListNode<PathBase, 0> {
   virtual void Update() {}                                    // recomputes derived data
   virtual MetaClassDescription* GetTypeDescription() const;   // the complete piece's description
   virtual void* GetMetaObject() { return this; }             // the complete piece
+  // Added after the other slots, which keep their order: a path copies its
+  // pieces through it without knowing their kinds.
   virtual PathBase* Clone() const = 0;                        // an unlinked copy from the main heap, or null
 
   PathBase* GetNext() const { return mpNext; }                // the following piece in its path, or null

@@ -59,7 +59,9 @@ class Cursor {
   static void UpdateFromDevices();                    // device positions into the enabled cursors
   static void GetPositionOf(int32_t index, int32_t& x, int32_t& y);           // (0, 0) for an unknown index
   static void GetNormalizedPositionOf(int32_t index, float& x, float& y);     // (0, 0) for an unknown index
-  static void ReleaseAllResources();                  // property sets and textures let go (render shutdown)
+  // Property sets and textures let go. The shutdown does not call it: it
+  // destroys the cursors (DestroyAll), which lets go of the same.
+  static void ReleaseAllResources();
   static void ClearAllRolloverAgents();               // no cursor is over an agent any more
   static void ClearAllRolloverCallbacks();            // both callback names emptied (Lua shutdown)
 

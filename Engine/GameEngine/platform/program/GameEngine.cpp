@@ -413,6 +413,8 @@ void GameEngine::Shutdown() {
   EventLogUploadMgr::Destroy();
   EventLogUploadMgr::SetConnectionTest(nullptr);
   EngineStep("LanguageDatabase::GetGameLangDB");  // 8
+  // Unpins the game database and clears it at once, which is also the
+  // database's shutdown: the frames have stopped, and nothing shows a line again.
   LanguageDatabase::ReleaseGameLangDB();
   EngineStep("InputMapper::Shutdown");  // 9
   InputMapper::Shutdown();
@@ -433,6 +435,8 @@ void GameEngine::Shutdown() {
     DialogManager::Shutdown();
   }
   EngineStep("DlgManager::Shutdown");  // 14
+  // From here no script and no frame runs, so the order of these releases
+  // cannot be seen; the game logic goes after the module sets it sits on.
   DlgManager::Destroy();
   DialogManager::ReleaseGlobalPropertySet();
   PlaybackController::DeleteReleased();

@@ -218,6 +218,8 @@ void DirectInputController::Poll() {
     if (d.mbWaitForDetach) {
       d.mbWaitForDetach = attached;
     } else if (attached) {
+      // Any controller that appears, first plugged in or plugged back, is taken
+      // up: a pad plugged in after start-up should work without a restart.
       Choose(d);  // reconnected
     }
     return;

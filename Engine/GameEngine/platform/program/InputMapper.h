@@ -164,8 +164,9 @@ template <> struct MetaTypeName<InputMapper::EventMapping> {
   static constexpr MetaName kName{"InputMapper::EventMapping"};
 };
 
-// Extension "imap"; members mName, mMappedEvents; operations: set-object-name
-// keeps the resource name, add-to-cache keeps the cache record, id 16 succeeds.
+// Extension "imap"; members mName, mMappedEvents; operations: serialise the
+// members (only a done read or write succeeds), set-object-name keeps the
+// resource name, add-to-cache keeps the cache record, id 16 succeeds.
 template <> struct MetaBuilder<InputMapper> {
   static void BuildTypeDescription(MetaClassDescription& d);
 };

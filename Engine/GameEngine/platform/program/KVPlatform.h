@@ -69,6 +69,9 @@ class KVPlatform {
   };
 
   KVPlatform();                                 // sets the constructor's save-game values
+  // Numbered 70 with the other operations, but declared first: a virtual
+  // destructor takes its table slot where it is declared. Nothing calls a
+  // slot by its number.
   virtual ~KVPlatform();                        // 70
 
   // --- The one instance ----------------------------------------------------

@@ -215,6 +215,7 @@ int PushAnswer(lua_State* L, bool answer) {
   return 1;
 }
 
+// This desktop offers no query for swapped mouse buttons (see InputDevices.cpp).
 int luaInputPCMouseButtonsAreSwapped(lua_State* L) { return PushAnswer(L, false); }
 int luaAppleControllerIsConnected(lua_State* L) { return PushAnswer(L, false); }
 int luaInputSupportsJoystick(lua_State* L) { return PushAnswer(L, true); }

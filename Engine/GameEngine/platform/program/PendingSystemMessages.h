@@ -4,7 +4,7 @@
 // were added, near the end of the frame, then empties the queue. A function
 // added while the queue runs is appended and runs in the same pass.
 //
-// Ownership: one global queue (Get), made before the program's entry and
+// Ownership: one global queue (Get), made at the first call to Get and
 // destroyed at exit. Threads: main thread only; nothing locks.
 #pragma once
 

@@ -414,6 +414,8 @@ void Platform_Linux::CreateTempLocation(Ptr<ResourceConcreteLocation>& out, cons
                                         const String& folderName) {
   if (!mpUserLocation) {
     Ptr<ResourceConcreteLocation> user;
+    // Made under its own name: under the temp location's name the player's
+    // folder would be bound to "<Temp>/".
     CreateUserLocation(user, Symbol("<User>/"), folderName);
   }
   if (!mpUserLocation) {

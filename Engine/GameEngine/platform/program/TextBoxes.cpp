@@ -121,6 +121,7 @@ void GameEngine::UpdateTextBoxes() {
     }
     Wipe(fields);
   }
+  // A request waits while a box is open: the prompt shows one box at a time.
   if (d.mRequest == kNoRequest || d.mOpenKind != kNoRequest) return;
   if (!d.mbBackendChosen) {
     d.mpBackend = TextPromptShim::CreatePromptBackend();

@@ -186,6 +186,9 @@ void R7EffectPreloadManager::RecordVarianceUse(int32_t type, uint32_t features, 
   if (!mbRecording) return;
   const float now = Now();
   const float t = now - mRecordingStart;
+  // A variance use before the clock starts (a recording begun again while one
+  // ran) is timed from the sentinel, one second late: a preload time only
+  // orders the package, and the first effect use starts the clock properly.
   if (blendMode != -1) variance &= ~kBlendImpliedVariances;
   const auto effect = mRecorded.find(EffectKey(type, features));
   if (effect != mRecorded.end()) {

@@ -402,6 +402,8 @@ bool R7Texture::LockDeviceSurface(R7TextureLock& lock, const R7TextureLockReques
     if (lock.mpBuffer) std::memset(lock.mpBuffer, 0, bytes);
     if (lock.mpBuffer && request.mbRead &&
         !ReadSurfaceToMemory(surface, desc, lock.mpBuffer, static_cast<uint32_t>(rows), static_cast<uint32_t>(rowBytes), w)) {
+      // A read that failed fails the lock: answering true with an unfilled block
+      // would hand the caller zeros as if they were the surface.
       JobMemory::Free(lock.mpBuffer);
       lock.mpBuffer = nullptr;
     }

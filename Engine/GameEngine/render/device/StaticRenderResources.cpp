@@ -403,6 +403,8 @@ R7Texture* GetSmaaAreaLookupTexture() { return ResolveTexture(Get().mSmaaAreaLoo
 R7Texture* GetSmaaSearchLookupTexture() {
   return ResolveTexture(Get().mSmaaSearchLookup, "smaa_search_lookup.d3dtx");
 }
+// Not marked used: the font is a cached resource, not a render resource
+// that frames retire, and a release holds every frame built before it.
 Font* GetDefaultFont() { return Resolve(Get().mDefaultFont, "default.font"); }
 
 R7Texture* GetToonTexture(RenderFrameUpdateList* updates, int32_t bands) {

@@ -105,4 +105,6 @@ int32_t GetFinalPostEffect();
 int32_t GetFinalPostEffect(bool antiAliasing, int32_t antiAliasingType, int32_t quality);
 
 // Makes an instance draw the full-screen quad (two triangles of a fan).
+// It takes the heap rather than the whole render context: the heap is all it
+// uses, and callers without a context can draw with it.
 bool DrawFullscreenQuad(LinearHeap* heap, RenderInst* inst);

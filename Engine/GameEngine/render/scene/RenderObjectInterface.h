@@ -48,6 +48,8 @@ class RenderObjectInterface : public ListNode<RenderObjectInterface, 0> {
   // --- Overridden by the kinds of render object --------------------------------------------------
   virtual void Update(void* argument);                        // nothing here
   virtual void RenderFrame(RenderObjectSubmitContext* context);   // records its draws; nothing here
+  // Null here: its only caller is the mesh cast, and the mesh answers its
+  // own description, so no class that keeps this answer is ever asked.
   virtual MetaClassDescription* GetMetaClassDescription() const;   // null here
   virtual void* GetObject() { return this; }
 

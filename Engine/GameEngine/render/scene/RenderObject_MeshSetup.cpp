@@ -183,6 +183,8 @@ void RenderObject_Mesh::PrepareToDraw() {
     BuildTextureInstances(keys);
     UpdateLocalBounds();
     if (PropertySet* props = mpAgent ? mpAgent->GetAgentProperties() : nullptr) {
+      // Made from its text here, as the key is named everywhere else: the same
+      // Symbol as a stored one, so the callbacks are the same.
       props->CallKeyCallbacks(Symbol("Render Texture Overrides"), nullptr);
       std::sort(keys.begin(), keys.end());
       const Symbol* last = std::unique(keys.begin(), keys.end());

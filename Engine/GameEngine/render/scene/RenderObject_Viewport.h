@@ -53,6 +53,8 @@ class RenderObject_Viewport {
   Vector2 mViewportSize;
   bool mbViewportRelative = true;                           // kept; the view does not use it
   Symbol mCameraName;
+  // No reserved int32 after the name: it was always 0, nothing read it and it
+  // is not described, so leaving it out changes nothing stored.
 };
 
 template <> struct MetaTypeName<RenderObject_Viewport> { static constexpr MetaName kName{"RenderObject_Viewport"}; };

@@ -142,7 +142,10 @@ class LanguageDB : public UID::Owner, public UID::Generator, public ListNode<Lan
   // the (non-empty) current value.
   static void SetGameLanguage(const String& language);
   // The "Game Language" key callback: the per-language names are collected
-  // again for the new language.
+  // again for the new language. A language change thus does not keep the old
+  // language's names until a saved game is restored: this callback switches
+  // the database's language, and names kept from the old one would find the
+  // old language's lines.
   static void OnGameLanguageChanged(const String& language);
   // "project_lang.prop" at the location: "Language Register Name" =
   // "register.lanreg".

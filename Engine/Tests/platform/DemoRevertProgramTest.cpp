@@ -1,0 +1,127 @@
+// Both demo games played by the built program while a script thread, every
+// few frames, reverts the next of the game's resources (DEMO_REVERT_FRAMES:
+// its chores, dialog, lines, walk boxes, style, phonemes, an animation and
+// its agents' property sets) and clears the run-time property sets, as a
+// game does after a patch and when it starts over: what the game still uses
+// (a playing chore, the running dialog and its state, the lines a text
+// shows, the sets its agents inherit from) must survive each revert and each
+// clear, and the story must play to its end. Under the sanitizers a read of
+// anything freed ends the run.
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "Registry/Registry.h"
+#include "resources/LocationTestSupport.h"
+#include "support/ProgramRun.h"
+
+// A named namespace: the unity build puts this file beside the flush test's.
+namespace demorevert {
+
+// A revert reads one small file again, so the gaps are short: the courtyard
+// goes round its seventeen resources about five times, the inn's short
+// dialog reverts its two a dozen times each.
+constexpr char kCourtyardRevertEvery[] = "DEMO_REVERT_FRAMES=10";
+constexpr char kInnRevertEvery[] = "DEMO_REVERT_FRAMES=5";
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Runs the game in `game` in capture mode past its end, so that its own quit
+// ends the run; the exit status, what it printed in `printed` and the start
+// of its error output (a sanitizer's report) in `errors`.
+int PlayReverted(const std::string& game, const char* revertEvery, const std::string& home,
+                 const std::string& scratch, std::string& printed, std::string& errors) {
+  const std::string output = scratch + "/stdout.txt";
+  const std::string errorOutput = scratch + "/stderr.txt";
+  const pid_t child = programtest::StartProgram(
+      ENGINE_PROGRAM_PATH, game, home,
+      {revertEvery, "ENGINE_CAPTURE_FILE=" + scratch + "/frame.png", "ENGINE_CAPTURE_FRAME=3000",
+       "ENGINE_CAPTURE_SIZE=128x72"},
+      output, errorOutput);
+  if (child <= 0) return -1;
+  const int status = programtest::WaitForExit(child, std::chrono::seconds(400));
+  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
+  printed = ReadFile(output);
+  // The report up to its shadow-memory map, which says nothing more.
+  errors = ReadFile(errorOutput);
+  errors = errors.substr(0, std::min<size_t>(errors.find("Shadow bytes around"), 20000));
+  return status;
+}
+
+// Each line in `expected` is printed, in that order.
+void ExpectInOrder(const std::string& printed, const std::vector<std::string>& expected) {
+  size_t at = 0;
+  for (const std::string& line : expected) {
+    const size_t found = printed.find(line, at);
+    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n" << printed;
+    at = found + 1;
+  }
+}
+
+// The revert thread found every resource, reached `lastOfTurn` (the last of
+// the game's list) and was still reverting after `late`.
+void ExpectReverted(const std::string& printed, const std::string& lastOfTurn, const std::string& late) {
+  EXPECT_EQ(printed.find(" not found\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(lastOfTurn), std::string::npos) << printed;
+  const size_t at = printed.find(late);
+  EXPECT_TRUE(at != std::string::npos && printed.find("revert ", at) != std::string::npos) << printed;
+}
+
+TEST(DemoRevertProgram, TheCourtyardPlaysToItsEndWhileItsResourcesAreRevertedAndItsRuntimeSetsCleared) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  std::string printed, errors;
+  ASSERT_EQ(PlayReverted(std::string(cwd) + "/Demo", kCourtyardRevertEvery, home, scratch.Path(), printed, errors),
+            0)
+      << printed << "\n" << errors;
+  ExpectInOrder(printed, {"Demo dialog: guard.dlog loaded\n", "reach ended\n", "guard arrived at (",
+                          "Demo save: demo.bundle with the guard at (", "Demo load: the guard is back at (",
+                          "Demo done after a load"});
+  // Every resource was found and reverted, and the reverts went on to the
+  // end, through the load, which starts the script (and its thread) again.
+  ExpectReverted(printed, "revert 17: guard_tense.chore read again\n", "guard arrived at (");
+  ExpectInOrder(printed, {"Demo load: the guard is back at (", "revert 1: guard_line.chore read again\n"});
+}
+
+TEST(DemoRevertProgram, TheInnsLegacyDialogPlaysToItsEndWhileItsResourcesAreRevertedAndItsRuntimeSetsCleared) {
+  loctest::ScratchFolder scratch;
+  ASSERT_FALSE(scratch.Path().empty());
+  const std::string home = scratch.MakeFolder("home");
+  char cwd[1024];
+  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  // The program reads the game below its own folder unless the player's
+  // "GameDataFolder" names another: here the legacy game's folder alone.
+  RegistrySetFolder(home + ".config/Kestrove Games/");
+  const std::string path(ENGINE_PROGRAM_PATH);
+  const bool written =
+      RegistryWrite(path.substr(path.rfind('/') + 1), "GameDataFolder", std::string(cwd) + "/Demo/legacy/");
+  RegistrySetFolder(std::string());
+  ASSERT_TRUE(written);
+  std::string printed, errors;
+  ASSERT_EQ(
+      PlayReverted(std::string(cwd) + "/Demo/legacy", kInnRevertEvery, home, scratch.Path(), printed, errors), 0)
+      << printed << "\n" << errors;
+  ExpectReverted(printed, "revert 2: inn.langdb read again\n", "line: Top of the stairs.\n");
+  ExpectInOrder(printed, {"line: Welcome, traveller.\n",
+                          "choices: A room, please. / Which way north?; the guest picks 1\n",
+                          "line: Top of the stairs.\n",
+                          "choices: A room, please. / Which way north?; the guest picks 2\n",
+                          "line: Safe travels.\n", "legacy dialog ended; 0 answers left\n"});
+}
+
+}  // namespace demorevert
