@@ -38,7 +38,9 @@ if revertFrames > 0 then
     while true do
       for _ = 1, revertFrames do Yield() end
       local name = resources[turn % #resources + 1]
-      io.write(string.format("revert %d: %s %s\n", turn + 1, name, Revert(name) and "read again" or "not found"))
+      -- A resource something still uses is kept as it is.
+      local outcome = Revert(name) and "read again" or ResourceExists(name) and "kept in use" or "not found"
+      io.write(string.format("revert %d: %s %s\n", turn + 1, name, outcome))
       SaveLoadClearRuntimeProperties()
       turn = turn + 1
     end

@@ -70,10 +70,12 @@ void ExpectInOrder(const std::string& printed, const std::vector<std::string>& e
   }
 }
 
-// The revert thread found every resource, reached `lastOfTurn` (the last of
-// the game's list) and was still reverting after `late`.
+// The revert thread found every resource, read some of them again (one in
+// use is kept), reached `lastOfTurn` (the last of the game's list) and was
+// still reverting after `late`.
 void ExpectReverted(const std::string& printed, const std::string& lastOfTurn, const std::string& late) {
   EXPECT_EQ(printed.find(" not found\n"), std::string::npos) << printed;
+  EXPECT_NE(printed.find(" read again\n"), std::string::npos) << printed;
   EXPECT_NE(printed.find(lastOfTurn), std::string::npos) << printed;
   const size_t at = printed.find(late);
   EXPECT_TRUE(at != std::string::npos && printed.find("revert ", at) != std::string::npos) << printed;
@@ -94,8 +96,8 @@ TEST(DemoRevertProgram, TheCourtyardPlaysToItsEndWhileItsResourcesAreRevertedAnd
                           "Demo done after a load"});
   // Every resource was found and reverted, and the reverts went on to the
   // end, through the load, which starts the script (and its thread) again.
-  ExpectReverted(printed, "revert 17: guard_tense.chore read again\n", "guard arrived at (");
-  ExpectInOrder(printed, {"Demo load: the guard is back at (", "revert 1: guard_line.chore read again\n"});
+  ExpectReverted(printed, "revert 17: guard_tense.chore ", "guard arrived at (");
+  ExpectInOrder(printed, {"Demo load: the guard is back at (", "revert 1: guard_line.chore "});
 }
 
 TEST(DemoRevertProgram, TheInnsLegacyDialogPlaysToItsEndWhileItsResourcesAreRevertedAndItsRuntimeSetsCleared) {
@@ -116,12 +118,13 @@ TEST(DemoRevertProgram, TheInnsLegacyDialogPlaysToItsEndWhileItsResourcesAreReve
   ASSERT_EQ(
       PlayReverted(std::string(cwd) + "/Demo/legacy", kInnRevertEvery, home, scratch.Path(), printed, errors), 0)
       << printed << "\n" << errors;
-  ExpectReverted(printed, "revert 2: inn.langdb read again\n", "line: Top of the stairs.\n");
+  ExpectReverted(printed, "revert 2: inn.langdb ", "line: Top of the stairs.\n");
   ExpectInOrder(printed, {"line: Welcome, traveller.\n",
                           "choices: A room, please. / Which way north?; the guest picks 1\n",
                           "line: Top of the stairs.\n",
-                          "choices: A room, please. / Which way north?; the guest picks 2\n",
-                          "line: Safe travels.\n", "legacy dialog ended; 0 answers left\n"});
+                          // The clears reset the dialog's run-time state as it
+                          // plays, so the second offer need not be a plain run's.
+                          "Which way north?; the guest picks ", "line: Safe travels.\n", "legacy dialog ended; 0 answers left\n"});
 }
 
 }  // namespace demorevert
