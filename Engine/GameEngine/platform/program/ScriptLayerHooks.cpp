@@ -207,10 +207,14 @@ void FillScreen(ScriptHooks::Screen& screen) {
 // The chore when it loads, else the animation when it loads; nil for neither.
 bool PushAnimOrChore(Ptr<ScriptObject>& out, lua_State* L, void* value, MetaClassDescription* type) {
   if (type != GetTypeDescription<AnimOrChore>()) return false;
+  // Copies of both handles: IsLoaded may load, and a load may sweep the set
+  // that holds the value.
   const AnimOrChore& either = *static_cast<AnimOrChore*>(value);
-  const HandleBase* chosen = either.mhChore.IsLoaded() ? &either.mhChore
-                             : either.mhAnim.IsLoaded() ? static_cast<const HandleBase*>(&either.mhAnim)
-                                                        : nullptr;
+  const Handle<Chore> chore = either.mhChore;
+  const Handle<Animation> anim = either.mhAnim;
+  const HandleBase* chosen = chore.IsLoaded()  ? static_cast<const HandleBase*>(&chore)
+                             : anim.IsLoaded() ? static_cast<const HandleBase*>(&anim)
+                                               : nullptr;
   if (!chosen) {
     lua_pushnil(L);
     return true;
