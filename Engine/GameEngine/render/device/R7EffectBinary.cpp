@@ -55,8 +55,11 @@ void R7EffectBinary::ReleaseDeviceObjects() {
   DeleteEffects();
   SetSize(0);
   // With no data to make effects from again, the file is read again on the
-  // next use: the record forgets this binary, which is destroyed.
-  if (mDataList.GetHead() || record->mpObject != this || record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject)) {
+  // next use: the record forgets this binary, which is destroyed. A locked
+  // binary stays attached, without effects, as every cache road keeps what
+  // something locks.
+  if (mDataList.GetHead() || record->mpObject != this || record->HasFlags(HandleObjectInfo::eFlag_RegisteredObject) ||
+      record->GetLockCount() > 0) {
     return;
   }
   record->SetNotLoaded();
