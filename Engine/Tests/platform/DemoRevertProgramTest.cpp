@@ -7,22 +7,14 @@
 // shows, the sets its agents inherit from) must survive each revert and each
 // clear, and the story must play to its end. Under the sanitizers a read of
 // anything freed ends the run.
-#include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <chrono>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <vector>
 
-#include "Registry/Registry.h"
 #include "resources/LocationTestSupport.h"
-#include "support/ProgramRun.h"
+#include "support/DemoRuns.h"
 
 // A named namespace: the unity build puts this file beside the flush test's.
 namespace demorevert {
@@ -33,42 +25,7 @@ namespace demorevert {
 constexpr char kCourtyardRevertEvery[] = "DEMO_REVERT_FRAMES=10";
 constexpr char kInnRevertEvery[] = "DEMO_REVERT_FRAMES=5";
 
-std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Runs the game in `game` in capture mode past its end, so that its own quit
-// ends the run; the exit status, what it printed in `printed` and the start
-// of its error output (a sanitizer's report) in `errors`.
-int PlayReverted(const std::string& game, const char* revertEvery, const std::string& home,
-                 const std::string& scratch, std::string& printed, std::string& errors) {
-  const std::string output = scratch + "/stdout.txt";
-  const std::string errorOutput = scratch + "/stderr.txt";
-  const pid_t child = programtest::StartProgram(
-      ENGINE_PROGRAM_PATH, game, home,
-      {revertEvery, "ENGINE_CAPTURE_FILE=" + scratch + "/frame.png", "ENGINE_CAPTURE_FRAME=3000",
-       "ENGINE_CAPTURE_SIZE=128x72"},
-      output, errorOutput);
-  if (child <= 0) return -1;
-  const int status = programtest::WaitForExit(child, std::chrono::seconds(400));
-  if (status == -1) kill(child, SIGKILL), waitpid(child, nullptr, 0);
-  printed = ReadFile(output);
-  // The report up to its shadow-memory map, which says nothing more.
-  errors = ReadFile(errorOutput);
-  errors = errors.substr(0, std::min<size_t>(errors.find("Shadow bytes around"), 20000));
-  return status;
-}
-
-// Each line in `expected` is printed, in that order.
-void ExpectInOrder(const std::string& printed, const std::vector<std::string>& expected) {
-  size_t at = 0;
-  for (const std::string& line : expected) {
-    const size_t found = printed.find(line, at);
-    ASSERT_NE(found, std::string::npos) << "missing after offset " << at << ": " << line << "\n" << printed;
-    at = found + 1;
-  }
-}
+using demotest::ExpectInOrder;
 
 // The revert thread found every resource, read some of them again (one in
 // use is kept), reached `lastOfTurn` (the last of the game's list) and was
@@ -88,7 +45,8 @@ TEST(DemoRevertProgram, TheCourtyardPlaysToItsEndWhileItsResourcesAreRevertedAnd
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   std::string printed, errors;
-  ASSERT_EQ(PlayReverted(std::string(cwd) + "/Demo", kCourtyardRevertEvery, home, scratch.Path(), printed, errors),
+  ASSERT_EQ(demotest::PlayToTheEnd(std::string(cwd) + "/Demo", kCourtyardRevertEvery, home, scratch.Path(), printed,
+                                   &errors),
             0)
       << printed << "\n" << errors;
   ExpectInOrder(printed, {"Demo dialog: guard.dlog loaded\n", "reach ended\n", "guard arrived at (",
@@ -106,17 +64,11 @@ TEST(DemoRevertProgram, TheInnsLegacyDialogPlaysToItsEndWhileItsResourcesAreReve
   const std::string home = scratch.MakeFolder("home");
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  // The program reads the game below its own folder unless the player's
-  // "GameDataFolder" names another: here the legacy game's folder alone.
-  RegistrySetFolder(home + ".config/Kestrove Games/");
-  const std::string path(ENGINE_PROGRAM_PATH);
-  const bool written =
-      RegistryWrite(path.substr(path.rfind('/') + 1), "GameDataFolder", std::string(cwd) + "/Demo/legacy/");
-  RegistrySetFolder(std::string());
-  ASSERT_TRUE(written);
+  ASSERT_TRUE(demotest::ChooseLegacyGame(home, cwd));
   std::string printed, errors;
-  ASSERT_EQ(
-      PlayReverted(std::string(cwd) + "/Demo/legacy", kInnRevertEvery, home, scratch.Path(), printed, errors), 0)
+  ASSERT_EQ(demotest::PlayToTheEnd(std::string(cwd) + "/Demo/legacy", kInnRevertEvery, home, scratch.Path(), printed,
+                                   &errors),
+            0)
       << printed << "\n" << errors;
   ExpectReverted(printed, "revert 2: inn.langdb ", "line: Top of the stairs.\n");
   ExpectInOrder(printed, {"line: Welcome, traveller.\n",
@@ -124,7 +76,8 @@ TEST(DemoRevertProgram, TheInnsLegacyDialogPlaysToItsEndWhileItsResourcesAreReve
                           "line: Top of the stairs.\n",
                           // The clears reset the dialog's run-time state as it
                           // plays, so the second offer need not be a plain run's.
-                          "Which way north?; the guest picks ", "line: Safe travels.\n", "legacy dialog ended; 0 answers left\n"});
+                          "Which way north?; the guest picks ", "line: Safe travels.\n",
+                          "legacy dialog ended; 0 answers left\n"});
 }
 
 }  // namespace demorevert

@@ -12,9 +12,8 @@
 #include <iterator>
 #include <string>
 
-#include "Registry/Registry.h"
 #include "resources/LocationTestSupport.h"
-#include "support/ProgramRun.h"
+#include "support/DemoRuns.h"
 
 namespace {
 
@@ -25,13 +24,7 @@ TEST(LegacyDemoProgram, TheInnDialogPlaysItsLinesAndChoicesAndEnds) {
   const std::string output = scratch.Path() + "/stdout.txt";
   char cwd[1024];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  // The program reads the game below its own folder unless the player's
-  // "GameDataFolder" names another: here the legacy game's folder alone.
-  RegistrySetFolder(home + ".config/Kestrove Games/");
-  const std::string path(ENGINE_PROGRAM_PATH);
-  const bool written = RegistryWrite(path.substr(path.rfind('/') + 1), "GameDataFolder", std::string(cwd) + "/Demo/legacy/");
-  RegistrySetFolder(std::string());
-  ASSERT_TRUE(written);
+  ASSERT_TRUE(demotest::ChooseLegacyGame(home, cwd));
   // Capture mode steps the game 1/30 s a frame without a display; the frame
   // asked for lies past the end, so the script's quit ends the run.
   const pid_t child = programtest::StartProgram(
