@@ -77,6 +77,7 @@ class ChoreLifetimeTest : public scenetest::SceneFixture {
   }
 
   void PlayOuterAndGlow();                        // below
+  void PlayOutAndLetGo(int frames);               // below
   Chore* Cached(const std::string& text) {
     auto* chore = static_cast<Chore*>(GetTypeDescription<Chore>()->New());
     std::string fileName, error;
@@ -157,6 +158,18 @@ bool IsCachedObject(const char* name) {
 
 // Caches those three, then plays outer.chore and, on its own, glow.anm on
 // Guard for three frames.
+// `frames` frames, by which the chore and the animation have played to
+// their ends; then the script lets go of both and every chore instance goes.
+void ChoreLifetimeTest::PlayOutAndLetGo(int frames) {
+  for (int i = 0; i < frames; ++i) Frame();
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
+  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
+  Run("chore = nil anim = nil");
+  Frame();
+  PC::DeleteReleased();
+  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+}
+
 void ChoreLifetimeTest::PlayOuterAndGlow() {
   auto* glow = static_cast<Animation*>(GetTypeDescription<Animation>()->New());
   glow->mLength = 1.0f;
@@ -415,13 +428,7 @@ TEST_F(ChoreLifetimeTest, FlushingTheCacheWhileChoresAndAnimationsPlayFreesOnlyW
   for (const char* name : kPlayedNames) EXPECT_TRUE(IsCachedObject(name)) << name << " went while in use";
   for (int i = 0; i < 4; ++i) Frame();
   Cache().FlushAll();
-  for (int i = 0; i < 15; ++i) Frame();
-  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
-  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
-  Run("chore = nil anim = nil");
-  Frame();
-  PC::DeleteReleased();
-  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  PlayOutAndLetGo(15);
   Cache().FlushAll();
   for (const char* name : kPlayedNames) EXPECT_FALSE(IsCachedObject(name)) << name << " stayed after its use";
 }
@@ -435,13 +442,7 @@ TEST_F(ChoreLifetimeTest, RevertingChoresAndAnimationsWhileTheyPlayKeepsThem) {
     EXPECT_EQ(Eval((std::string("tostring(Revert('") + name + "'))").c_str()), "false") << name;
     EXPECT_TRUE(IsCachedObject(name)) << name << " went while in use";
   }
-  for (int i = 0; i < 20; ++i) Frame();
-  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(chore))"), "false");
-  EXPECT_EQ(Eval("tostring(ControllerIsPlaying(anim))"), "false");
-  Run("chore = nil anim = nil");
-  Frame();
-  PC::DeleteReleased();
-  EXPECT_EQ(ChoreInst::GetList().GetCount(), 0);
+  PlayOutAndLetGo(20);
 }
 
 }  // namespace

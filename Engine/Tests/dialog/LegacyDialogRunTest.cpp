@@ -46,6 +46,19 @@ class LegacyDialogRunTest : public LegacyRunFixture {
     for (int32_t i = 0; i < instance->GetNumChoices(); ++i) names += std::string(instance->GetChoiceName(i).c_str()) + " ";
     return names;
   }
+  // Runs "inn": the enter item "Hello", then the choice "Bye", which leaves
+  // the dialog. Its id in `id`; the instance once its enter item plays, or
+  // null.
+  DialogInstance* RunInnToItsEnterItem(int32_t& id) {
+    DialogItem* hello = Item("Hello");
+    DialogItem* bye = Item("Bye");
+    mpRes->GetResExchange(bye->mExchanges[0])->mExitTrigger = 2;
+    Dialog("inn", {Branch("start", {bye}, {hello})});
+    id = Run("inn");
+    Frame();
+    DialogInstance* instance = DialogManager::GetInstance(id);
+    return instance && instance->GetActiveItemInstance() ? instance : nullptr;
+  }
 };
 
 TEST_F(LegacyDialogRunTest, ADialogRunsFromItsStartBranchThroughChoicesToItsExit) {
@@ -96,15 +109,9 @@ TEST_F(LegacyDialogRunTest, ASoloItemPlaysItsTimedTextAndEnds) {
 // dialog's enter item plays. The running dialog keeps its resource to its
 // end; once it has ended a flush frees it.
 TEST_F(LegacyDialogRunTest, AFlushWhileADialogRunsKeepsItsResourceUntilItEnds) {
-  DialogItem* hello = Item("Hello");
-  DialogItem* bye = Item("Bye");
-  mpRes->GetResExchange(bye->mExchanges[0])->mExitTrigger = 2;
-  Dialog("inn", {Branch("start", {bye}, {hello})});
-  const int32_t id = Run("inn");
-  Frame();
-  DialogInstance* instance = DialogManager::GetInstance(id);
-  ASSERT_NE(instance, nullptr);
-  ASSERT_NE(instance->GetActiveItemInstance(), nullptr) << "the enter item plays";
+  int32_t id = 0;
+  DialogInstance* instance = RunInnToItsEnterItem(id);
+  ASSERT_NE(instance, nullptr) << "the enter item plays";
   Cache().FlushAll();
   EXPECT_TRUE(mhRes.IsLoadedFlag());
 
@@ -122,15 +129,9 @@ TEST_F(LegacyDialogRunTest, AFlushWhileADialogRunsKeepsItsResourceUntilItEnds) {
 // resource every frame, from its enter item to its end. The dialog keeps its
 // resource (the revert answers false) and plays on over it.
 TEST_F(LegacyDialogRunTest, RevertingADialogWhileItRunsKeepsItsResource) {
-  DialogItem* hello = Item("Hello");
-  DialogItem* bye = Item("Bye");
-  mpRes->GetResExchange(bye->mExchanges[0])->mExitTrigger = 2;
-  Dialog("inn", {Branch("start", {bye}, {hello})});
-  const int32_t id = Run("inn");
-  Frame();
-  DialogInstance* instance = DialogManager::GetInstance(id);
-  ASSERT_NE(instance, nullptr);
-  ASSERT_NE(instance->GetActiveItemInstance(), nullptr) << "the enter item plays";
+  int32_t id = 0;
+  DialogInstance* instance = RunInnToItsEnterItem(id);
+  ASSERT_NE(instance, nullptr) << "the enter item plays";
   DialogResource* res = mhRes.Get();
   auto revert = [&] {
     EXPECT_FALSE(mhRes.Reload());
