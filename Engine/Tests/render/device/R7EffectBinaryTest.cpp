@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "handles/Handle.h"
 #include "handles/HandleObjectInfo.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
@@ -421,6 +422,31 @@ TEST_F(R7EffectBinaryCacheTest, ResetLetsGoOfACachedBinaryWithoutData) {
 
   fullRecord.GetHandleObjectInfo()->SetObject(nullptr);
   R7RenderResource::Destroy(full);
+}
+
+// Whoever locks a binary still uses it after a reset: a locked binary without
+// data stays attached to its record, loaded, without effects. Once the lock
+// goes, the next reset lets it go as any other.
+TEST_F(R7EffectBinaryCacheTest, ResetKeepsALockedBinaryWithoutData) {
+  const int32_t liveBefore = R7RenderResource::GetListCount(0);
+  auto* binary = new R7EffectBinary(eEffect_SceneSimple, 0, 0);
+  HandleBase record = ObjectCacheManager::Get()->AddObject(ResourceAddress(Symbol("locked.r7fxb")), binary,
+                                                           GetTypeDescription<R7EffectBinary>());
+  HandleObjectInfo* info = record.GetHandleObjectInfo();
+  ASSERT_EQ(binary->GetCacheEntry(), info);
+  {
+    const HandleLock<R7EffectBinary> lock(record);
+    ASSERT_GT(info->GetLockCount(), 0);
+    binary->ReleaseDeviceObjects();
+    ASSERT_EQ(info->mpObject, binary);  // else the binary is gone
+    EXPECT_TRUE(info->HasFlags(HandleObjectInfo::eFlag_Loaded));
+    EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore + 1);
+    EXPECT_EQ(binary->GetEffectList().GetCount(), 0);
+  }
+  binary->ReleaseDeviceObjects();
+  EXPECT_EQ(info->mpObject, nullptr);
+  EXPECT_FALSE(info->HasFlags(HandleObjectInfo::eFlag_Loaded));
+  EXPECT_EQ(R7RenderResource::GetListCount(0), liveBefore);
 }
 
 // The main section of a binary with one D3D data object of one pass.
