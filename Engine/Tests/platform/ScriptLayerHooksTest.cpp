@@ -32,33 +32,7 @@ int TestNameOf(lua_State* L) {
   return 1;
 }
 
-// Runs a sweep from the cache's keep-responsive callbacks at the start of the
-// next load, as the running program does while a long load goes on.
-class SweepAtNextLoadOfHooks {
- public:
-  explicit SweepAtNextLoadOfHooks(std::function<void()> sweep) {
-    ObjectCacheManager::SetResponsivenessClock([] { return int64_t{1000000000000}; });
-    ObjectCacheManager::SetKeepResponsiveEnabled(true);
-    ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(
-        new FunctionImpl<void (*)(int32_t)>(&SweepAtNextLoadOfHooks::Run));
-    ObjectCacheManager::KeepResponsiveDuringLoad(true);  // from now on every load runs the callbacks
-    sSweep = std::move(sweep);
-  }
-  ~SweepAtNextLoadOfHooks() {
-    ObjectCacheManager::SetKeepResponsiveEnabled(false);
-    ObjectCacheManager::SetResponsivenessClock(nullptr);
-    sSweep = nullptr;
-  }
-  static bool Swept() { return !sSweep; }
-
- private:
-  static void Run(int32_t) {
-    std::function<void()> sweep = std::move(sSweep);
-    sSweep = nullptr;
-    if (sweep) sweep();
-  }
-  static inline std::function<void()> sSweep;
-};
+using scripttest::SweepAtNextLoad;
 
 class ScriptLayerHooksTest : public scripttest::CachedScriptFixture {
  protected:
@@ -104,9 +78,9 @@ TEST_F(ScriptLayerHooksTest, AnAnimOrChoreKeyReadsThroughASweepOfItsSet) {
     record->ClearFlags(HandleObjectInfo::eFlag_RegisteredObject | HandleObjectInfo::eFlag_NonPurgable);
     record->mLastRenderFrame = FrameCounters::GetRenderFrameNumber() - 1;
     {
-      SweepAtNextLoadOfHooks sweep([record] { EXPECT_TRUE(record->Unload()); });
+      SweepAtNextLoad sweep([record] { EXPECT_TRUE(record->Unload()); });
       EXPECT_EQ(Eval("NameOf(PropertyGet('" + name + "', 'Either'))"), c.mpResult) << c.mpChore;
-      EXPECT_TRUE(SweepAtNextLoadOfHooks::Swept()) << c.mpChore;
+      EXPECT_TRUE(SweepAtNextLoad::Swept()) << c.mpChore;
     }
     EXPECT_EQ(record->mpObject, nullptr) << c.mpChore;
     Do("collectgarbage()");

@@ -428,36 +428,7 @@ TEST_F(LuaPropertiesTest, FlushesLeaveContainerTablesSafe) {
 
 namespace {
 
-// Every load made while one of these lives first runs the sweep given, once:
-// what the cache's low-memory pass may do at the start of any load. The
-// loads reach it through the keep-responsive callbacks, at full rate.
-class SweepAtNextLoad {
- public:
-  explicit SweepAtNextLoad(std::function<void()> sweep) {
-    sSweep = std::move(sweep);
-    ObjectCacheManager::SetResponsivenessClock([] { return int64_t{1000000000000}; });
-    ObjectCacheManager::SetKeepResponsiveEnabled(true);
-    ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(
-        new FunctionImpl<void (*)(int32_t)>(&SweepAtNextLoad::Run));
-    std::function<void()> armed = std::move(sSweep);
-    ObjectCacheManager::KeepResponsiveDuringLoad(true);  // from now on every load runs the callbacks
-    sSweep = std::move(armed);
-  }
-  ~SweepAtNextLoad() {
-    ObjectCacheManager::SetKeepResponsiveEnabled(false);
-    ObjectCacheManager::SetResponsivenessClock(nullptr);
-    sSweep = nullptr;
-  }
-  static bool Swept() { return !sSweep; }
-
- private:
-  static void Run(int32_t) {
-    std::function<void()> sweep = std::move(sSweep);
-    sSweep = nullptr;
-    if (sweep) sweep();
-  }
-  static inline std::function<void()> sSweep;
-};
+using scripttest::SweepAtNextLoad;
 
 // A table over a container element holds no lock on the set that owns it. A
 // script function that loads something (the optional owner argument, a

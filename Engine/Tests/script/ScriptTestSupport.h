@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <cstring>
 
+#include "handles/FunctionBase.h"
 #include "handles/HandleTable.h"
 #include "handles/ObjectCacheManager.h"
 #include "platform/base/Console.h"
@@ -154,6 +157,36 @@ class CachedScriptFixture : public ScriptErrorFixture {
   static HandleBase Find(const std::string& name) {
     return Cache().FindHandleObjectInfo(ResourceAddress(Symbol(name.c_str())));
   }
+};
+
+// Every load made while one of these lives first runs the sweep given, once:
+// what the cache's low-memory pass may do at the start of any load, as the
+// running program's keep-responsive callbacks do during a long load. The
+// loads reach it through those callbacks, at full rate.
+class SweepAtNextLoad {
+ public:
+  explicit SweepAtNextLoad(std::function<void()> sweep) {
+    ObjectCacheManager::SetResponsivenessClock([] { return int64_t{1000000000000}; });
+    ObjectCacheManager::SetKeepResponsiveEnabled(true);
+    ObjectCacheManager::Get()->GetKeepResponsiveCallbacks().AddCallback(
+        new FunctionImpl<void (*)(int32_t)>(&SweepAtNextLoad::Run));
+    ObjectCacheManager::KeepResponsiveDuringLoad(true);  // from now on every load runs the callbacks
+    sSweep = std::move(sweep);
+  }
+  ~SweepAtNextLoad() {
+    ObjectCacheManager::SetKeepResponsiveEnabled(false);
+    ObjectCacheManager::SetResponsivenessClock(nullptr);
+    sSweep = nullptr;
+  }
+  static bool Swept() { return !sSweep; }
+
+ private:
+  static void Run(int32_t) {
+    std::function<void()> sweep = std::move(sSweep);
+    sSweep = nullptr;
+    if (sweep) sweep();
+  }
+  static inline std::function<void()> sSweep;
 };
 
 }  // namespace scripttest
