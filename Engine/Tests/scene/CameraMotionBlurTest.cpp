@@ -93,6 +93,9 @@ TEST_F(CameraMotionBlurTest, TurningAwayBlocksBlurWhateverTheThreshold) {
   a->mFXMotionBlurRotationThresholdActive = true;
   a->mFXMotionBlurRotationThreshold = -400.0f;   // acts as 180 degrees
   mScene.PushCamera(a);
+  // The first check takes the new camera and measures nothing; the second
+  // records its own pose, whatever an earlier camera left.
+  CheckCameraMotionBlur();
   CheckCameraMotionBlur();
   // Half a turn about y: the forward axis points back.
   a->GetAgent()->GetNode()->SetLocalRotation(Quaternion(0.0f, 1.0f, 0.0f, 0.0f));
